@@ -1,0 +1,53 @@
+// A document read as a ZIP archive, over libzip. Read-only; other writers
+// are kept out while it is open, readers are not.
+#pragma once
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace pelmora {
+
+struct ArchiveEntry {
+  std::u16string name;   // decoded: UTF-8 when flagged, else the ANSI code page
+  int64_t size = 0;      // uncompressed size recorded in the central directory
+  uint32_t crc = 0;
+  std::time_t mtime = 0;
+  bool isDirectory = false;
+  uint8_t madeByHost = 0;        // high byte of "version made by"
+  uint32_t externalAttributes = 0;
+};
+
+class Archive {
+ public:
+  // The file opens for reading and its end-of-central-directory record is found.
+  static bool IsValid(const std::u16string& path);
+
+  // Throws EngineError when the file cannot be opened or its directory is damaged.
+  explicit Archive(const std::u16string& path);
+  ~Archive();
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
+
+  int64_t Count() const;
+  const ArchiveEntry& Entry(int64_t index) const;
+
+  // Streams the entry into targetFolder/fileName through a fixed buffer: the
+  // data goes to a temporary file beside it and replaces the final name only
+  // once its size and CRC-32 match the directory. Throws EngineError, leaving
+  // no temporary file and the old file untouched.
+  void ExtractTo(int64_t index, const std::u16string& targetFolder, const std::u16string& fileName);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Decodes a raw entry name: UTF-8 when the flag is set, else codePage
+// (Windows code page number, e.g. 936 for GBK). Exposed for tests.
+std::u16string DecodeEntryName(const std::string& raw, bool utf8Flag, unsigned codePage);
+// The code page used for names without the UTF-8 flag (GetACP on Windows).
+unsigned LegacyNameCodePage();
+
+}  // namespace pelmora

@@ -1,0 +1,34 @@
+// The file system, on Windows and elsewhere, with UTF-16 paths.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace pelmora {
+
+#ifdef _WIN32
+constexpr char16_t kPathSeparator = u'\\';
+#else
+constexpr char16_t kPathSeparator = u'/';
+#endif
+bool IsPathSeparator(char16_t c);  // "\" and "/" on Windows, "/" elsewhere
+
+bool FileExists(const std::u16string& path);       // a folder does not count
+bool DirectoryExists(const std::u16string& path);
+std::u16string JoinPath(const std::u16string& folder, const std::u16string& name);
+std::u16string FullPath(const std::u16string& path);  // relative paths count from the current folder
+
+// Creates the folder with every missing parent; an existing folder is fine.
+// Throws EngineError when it cannot.
+void ForceDirectories(const std::u16string& path);
+
+// Bytes available to the user on drive "L:\"; 0 when the query fails.
+int64_t GetDriveFreeSpace(char16_t driveLetter);
+// Bytes available on the volume that will hold path (its nearest existing
+// ancestor, UNC paths included); 0 when the query fails.
+int64_t GetFreeSpaceFor(const std::u16string& path);
+// The text that names the target's volume in the not-enough-space box.
+std::u16string VolumeLabelFor(const std::u16string& path);
+
+int64_t TickCountMs();
+
+}  // namespace pelmora

@@ -1,0 +1,62 @@
+// The extraction job, shared by the window and the command line. The front
+// end supplies a host that shows boxes, reads the filter controls and keeps
+// its window alive; the job itself knows no window.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "entry_filter.h"
+#include "messages.h"
+
+namespace pelmora {
+
+enum class JobField { None, Source, Target };
+
+class JobHost {
+ public:
+  virtual ~JobHost() = default;
+  // Shows a box and returns the answer (kAnswerOk, kAnswerYes or kAnswerNo).
+  virtual int ShowBox(const BoxMessage& box) = 0;
+  // After a refusal: point the user at the field to fix (RestoreAndFocusEdit).
+  virtual void Refused(JobField field) = 0;
+  // Read anew before every entry, so a change during a job takes effect.
+  virtual FilterSnapshot ReadFilter() = 0;
+  // Called before every entry of each pass.
+  virtual void PumpMessages() {}
+  // Called for every wanted entry, before it is written (or instead, on a dry run).
+  virtual void OnEntry(const std::u16string& /*name*/, int64_t /*size*/) {}
+  // Yes on the report box: open the folder.
+  virtual void OpenFolder(const std::u16string& /*folder*/) {}
+};
+
+struct JobInput {
+  std::u16string sourceText;    // the fields as typed; the job trims them
+  std::u16string targetText;
+  bool sameNameFolder = false;
+  bool checkFreeSpace = true;
+  bool dryRun = false;          // list the wanted entries, write nothing
+  int64_t startTick = 0;        // TickCountMs() taken first thing by the caller
+};
+
+enum class JobOutcome { Refused, NotEnoughSpace, Done };
+
+struct JobResult {
+  JobOutcome outcome = JobOutcome::Refused;
+  Box box = Box::SourceEmpty;   // the refusal box, or Box::Report
+  std::u16string targetFolder;
+  int count = 0;
+  int64_t total = 0;
+  int64_t elapsedMs = 0;
+};
+
+// Steps of the job, usable one by one.
+// Box 1..4 for a bad source, or none (returns 0).
+int CheckSourcePath(const std::u16string& trimmedSource);
+// D:\docs\report.final.docx -> D:\docs\report.final
+std::u16string SameNameFolder(const std::u16string& source);
+
+// The whole job. Errors while reading or writing leave as EngineError after
+// the archive is closed; files written before stay.
+JobResult RunExtractionJob(const JobInput& input, JobHost& host);
+
+}  // namespace pelmora
