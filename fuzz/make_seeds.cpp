@@ -1,0 +1,66 @@
+// Writes small seed inputs for the fuzz targets: a few documents of the
+// shapes the extraction meets, and a few range texts.
+#include <zip.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Entry {
+  const char* name;
+  std::string data;
+  bool deflate;
+};
+
+bool WriteDoc(const std::string& path, const std::vector<Entry>& entries) {
+  int err = 0;
+  zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!za) return false;
+  for (const Entry& e : entries) {
+    zip_source_t* src = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
+    zip_int64_t i = std::strchr(e.name, '/') && e.name[std::strlen(e.name) - 1] == '/'
+                        ? zip_dir_add(za, e.name, ZIP_FL_ENC_RAW)
+                        : zip_file_add(za, e.name, src, ZIP_FL_ENC_RAW);
+    if (i < 0) { zip_source_free(src); zip_discard(za); return false; }
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(i), e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+  }
+  return zip_close(za) == 0;
+}
+
+void WriteUtf16(const std::string& path, const std::u16string& text) {
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(text.data(), 2, text.size(), f);
+    std::fclose(f);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: make_fuzz_seeds archive_fuzz|size_ranges_fuzz FOLDER\n");
+    return 2;
+  }
+  std::string target = argv[1], dir = argv[2];
+  if (target == "size_ranges_fuzz") {
+    const std::u16string texts[] = {u"1-5, 10-, 20+", u" 1-5，abc,20＋ ", u"1.5-2.5,0.0001-0.0002", u"5-1,1 - 5,１-５", u",,,"};
+    int n = 0;
+    for (const auto& t : texts) WriteUtf16(dir + "/seed" + std::to_string(n++), t);
+    return 0;
+  }
+  const std::string png(300, '\x89'), text = std::string(2000, 'a');
+  bool ok = WriteDoc(dir + "/plain.pptx", {{"[Content_Types].xml", "<Types/>", true},
+                                           {"ppt/media/image1.png", png, false},
+                                           {"ppt/media/image2.emf", text, true}});
+  ok &= WriteDoc(dir + "/names.pptx", {{"ppt/media/", "", false},
+                                       {"ppt/media/../media/a.png", png, true},
+                                       {"x/ppt/media/CON.png", png, false},
+                                       {"ppt/media/\xd6\xd0\xce\xc4.png", png, true},
+                                       {"ppt/media/sub/b.png", png, true},
+                                       {"ppt\\media\\c.png", png, false}});
+  ok &= WriteDoc(dir + "/empty.pptx", {});
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Fuzzes the extraction and the size range language.
+#   fuzz/run.sh SECONDS [TARGET]   each target (or only TARGET) for SECONDS
+# Corpora grow in build/fuzz/corpus/; a crash is copied to fuzz/regressions/,
+# which the tests replay.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+seconds=${1:?usage: fuzz/run.sh SECONDS [TARGET]}
+only=${2:-}
+bash scripts/setup.sh >&2
+cmake -S . -B build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_FUZZ=ON -DPELMORA_SANITIZE=ON -DPELMORA_TESTS=ON >/dev/null
+cmake --build build/fuzz -j"$(nproc)" --target archive_fuzz size_ranges_fuzz make_fuzz_seeds >/dev/null
+for target in archive_fuzz size_ranges_fuzz; do
+  [ -z "$only" ] || [ "$only" = "$target" ] || continue
+  corpus=build/fuzz/corpus/$target
+  crashes=build/fuzz/crashes/$target
+  mkdir -p "$corpus" "$crashes" "fuzz/regressions/$target"
+  build/fuzz/fuzz/make_fuzz_seeds "$target" "$corpus"
+  cp -n fuzz/regressions/$target/* "$corpus/" 2>/dev/null || true
+  echo "== $target for ${seconds}s" >&2
+  status=0
+  ASAN_OPTIONS=detect_leaks=1 build/fuzz/fuzz/$target "$corpus" -max_total_time="$seconds" \
+    -artifact_prefix="$crashes/" -print_final_stats=1 -rss_limit_mb=2048 -max_len=1048576 2>&1 \
+    | grep -E '^(#[0-9]+ +(DONE|INITED)|stat::|==[0-9]+==|SUMMARY)' || status=$?
+  for c in "$crashes"/*; do [ -e "$c" ] && cp -n "$c" "fuzz/regressions/$target/"; done
+done
