@@ -6,6 +6,7 @@
 #include <string>
 
 #include "entry_filter.h"
+#include "fs.h"
 #include "messages.h"
 
 namespace pelmora {
@@ -29,6 +30,12 @@ class JobHost {
   virtual void OpenFolder(const std::u16string& /*folder*/) {}
 };
 
+// Where the free-space check asks; tests stand in for the disk here.
+struct FreeSpaceQueries {
+  int64_t (*drive)(char16_t driveLetter) = GetDriveFreeSpace;
+  int64_t (*volume)(const std::u16string& path) = GetFreeSpaceFor;
+};
+
 struct JobInput {
   std::u16string sourceText;    // the fields as typed; the job trims them
   std::u16string targetText;
@@ -36,6 +43,7 @@ struct JobInput {
   bool checkFreeSpace = true;
   bool dryRun = false;          // list the wanted entries, write nothing
   int64_t startTick = 0;        // TickCountMs() taken first thing by the caller
+  FreeSpaceQueries freeSpace;
 };
 
 enum class JobOutcome { Refused, NotEnoughSpace, Done };

@@ -1,0 +1,437 @@
+// A document read as a ZIP archive through libzip. The file is opened here,
+// not by libzip, so that other writers are kept out while readers are not.
+// Entries are written through a fixed buffer into a temporary file that
+// replaces the final name only once its length and CRC-32 are right.
+#include "archive.h"
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "errors.h"
+#include "fs.h"
+#include "media_folder.h"
+#include "text.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace pelmora {
+namespace {
+
+constexpr size_t kCopyBufferSize = 1 << 20;
+constexpr uint8_t kHostMsDos = 0;
+
+#ifdef _WIN32
+const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+#endif
+
+// Why an entry could not be written, as the tail of the error message.
+enum class Fault { Crc, Length, Data, Encrypted, Method, Read, CreateTemp, Write, Replace };
+
+struct FaultText {
+  Fault fault;
+  const char16_t* lead;    // what happened to the entry
+  const char16_t* reason;  // in brackets after the entry's name
+};
+const FaultText kFaultTexts[] = {
+    {Fault::Crc, u"图片文件已损坏：", u"CRC 校验失败"},
+    {Fault::Length, u"图片文件已损坏：", u"数据长度与记录不符"},
+    {Fault::Data, u"图片文件已损坏：", u"压缩数据无法解开"},
+    {Fault::Encrypted, u"无法提取图片文件：", u"文件已加密"},
+    {Fault::Method, u"无法提取图片文件：", u"不支持的压缩方式"},
+    {Fault::Read, u"无法读取图片文件：", u"读取文档失败"},
+    {Fault::CreateTemp, u"无法写入图片文件：", u"无法在保存文件夹中创建文件"},
+    {Fault::Write, u"无法写入图片文件：", u"写入失败，磁盘可能已满"},
+    {Fault::Replace, u"无法写入图片文件：", u"无法替换同名文件，它可能正被使用、只读或是一个文件夹"},
+};
+
+[[noreturn]] void Fail(Fault fault, const std::u16string& entryName) {
+  for (const FaultText& t : kFaultTexts)
+    if (t.fault == fault) throw EngineError(t.lead + entryName + u"（" + t.reason + u"）");
+  throw EngineError(u"无法提取图片文件：" + entryName);
+}
+
+Fault FaultOfZipError(int code) {
+  switch (code) {
+    case ZIP_ER_CRC: return Fault::Crc;
+    case ZIP_ER_INCONS: return Fault::Length;
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return Fault::Data;
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return Fault::Encrypted;
+    case ZIP_ER_COMPNOTSUPP: return Fault::Method;
+    default: return Fault::Read;
+  }
+}
+
+std::u16string OpenFailureReason(int code) {
+  switch (code) {
+    case ZIP_ER_NOZIP: return u"找不到 ZIP 目录结尾记录";
+    case ZIP_ER_INCONS: return u"ZIP 目录已损坏";
+    case ZIP_ER_NOENT:
+    case ZIP_ER_OPEN: return u"无法打开文件，它可能正被其它程序使用";
+    case ZIP_ER_MEMORY: return u"内存不足";
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK: return u"读取文件失败";
+    default: return u"ZIP 错误 " + ToU16(code);
+  }
+}
+
+// A libzip source over the document, opened so other writers are denied
+// but readers are not. nullptr with zipError set when it cannot be opened.
+zip_source_t* OpenSource(const std::u16string& path, zip_error_t* error) {
+#ifdef _WIN32
+  HANDLE h = CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    zip_error_set(error, ZIP_ER_OPEN, 0);
+    return nullptr;
+  }
+  zip_source_t* src = zip_source_win32handle_create(h, 0, -1, error);
+  if (!src) CloseHandle(h);
+  return src;
+#else
+  FILE* f = std::fopen(U16ToUtf8(path).c_str(), "rbe");
+  if (!f) {
+    zip_error_set(error, ZIP_ER_OPEN, errno);
+    return nullptr;
+  }
+  zip_source_t* src = zip_source_filep_create(f, 0, -1, error);
+  if (!src) std::fclose(f);
+  return src;
+#endif
+}
+
+// Opens the archive read-only. The source (and with it the file) is closed
+// by libzip once the archive is discarded, or here when opening fails.
+zip_t* OpenArchive(const std::u16string& path, int* errorCode) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_t* za = nullptr;
+  if (zip_source_t* src = OpenSource(path, &error)) {
+    // Without ZIP_CHECKCONS: it refuses whole documents whose local headers
+    // differ from the directory in harmless fields (dates); every written
+    // entry is checked against its recorded length and CRC-32 instead.
+    za = zip_open_from_source(src, ZIP_RDONLY, &error);
+    if (!za) zip_source_free(src);
+  }
+  *errorCode = zip_error_code_zip(&error);
+  zip_error_fini(&error);
+  return za;
+}
+
+#ifndef _WIN32
+// iconv from charset to UTF-16; strict fails on the first bad sequence,
+// otherwise each bad byte becomes U+FFFD.
+bool Iconv(const std::string& raw, const char* charset, bool strict, std::u16string* out) {
+  iconv_t cd = iconv_open("UTF-16LE", charset);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  out->clear();
+  std::vector<char> in(raw.begin(), raw.end());
+  char* inPtr = in.data();
+  size_t inLeft = in.size();
+  std::vector<char> buf(raw.size() * 4 + 16);
+  bool ok = true;
+  while (inLeft > 0) {
+    char* outPtr = buf.data();
+    size_t outLeft = buf.size();
+    const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    const size_t produced = buf.size() - outLeft;
+    for (size_t i = 0; i + 1 < produced; i += 2)
+      out->push_back(static_cast<char16_t>(static_cast<unsigned char>(buf[i]) |
+                                           (static_cast<unsigned char>(buf[i + 1]) << 8)));
+    if (r != static_cast<size_t>(-1)) continue;
+    if (errno == E2BIG) continue;
+    if (strict) {
+      ok = false;
+      break;
+    }
+    out->push_back(u'\uFFFD');  // EILSEQ or a sequence cut short at the end
+    ++inPtr;
+    --inLeft;
+  }
+  iconv_close(cd);
+  return ok;
+}
+#endif
+
+#ifdef _WIN32
+FILETIME ToFileTime(std::time_t t) {
+  ULARGE_INTEGER u;
+  u.QuadPart = (static_cast<uint64_t>(t) + 11644473600ULL) * 10000000ULL;
+  FILETIME ft;
+  ft.dwLowDateTime = u.LowPart;
+  ft.dwHighDateTime = u.HighPart;
+  return ft;
+}
+#endif
+
+// The temporary file an entry is written into before it takes its name.
+class TempFile {
+ public:
+  explicit TempFile(const std::u16string& folder) {
+    std::random_device seed;
+    std::mt19937_64 gen((static_cast<uint64_t>(seed()) << 32) ^ seed() ^ static_cast<uint64_t>(TickCountMs()));
+    for (int attempt = 0; attempt < 16 && !IsOpen(); ++attempt) {
+      path_ = JoinPath(folder, u".~pelmora-" + ToU16(static_cast<long long>(gen() & 0x7FFFFFFFFFFFLL)) + u".tmp");
+#ifdef _WIN32
+      handle_ = CreateFileW(W(path_), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle_ == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+#else
+      fd_ = open(U16ToUtf8(path_).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ < 0 && errno != EEXIST) break;
+#endif
+    }
+  }
+  ~TempFile() {
+    Close();
+    if (!kept_ && !path_.empty()) {
+#ifdef _WIN32
+      DeleteFileW(W(path_));
+#else
+      unlink(U16ToUtf8(path_).c_str());
+#endif
+    }
+  }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+
+  bool IsOpen() const {
+#ifdef _WIN32
+    return handle_ != INVALID_HANDLE_VALUE;
+#else
+    return fd_ >= 0;
+#endif
+  }
+
+  bool Write(const char* data, size_t size) {
+    while (size > 0) {
+#ifdef _WIN32
+      DWORD done = 0;
+      if (!WriteFile(handle_, data, static_cast<DWORD>(size), &done, nullptr) || done == 0) return false;
+#else
+      const ssize_t done = write(fd_, data, size);
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) return false;
+#endif
+      data += done;
+      size -= static_cast<size_t>(done);
+    }
+    return true;
+  }
+
+  // Creation and last-write time on Windows, modification time elsewhere.
+  void SetTimes(std::time_t mtime) {
+    if (mtime <= 0) return;
+#ifdef _WIN32
+    const FILETIME ft = ToFileTime(mtime);
+    SetFileTime(handle_, &ft, nullptr, &ft);
+#else
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = mtime;
+    times[1].tv_nsec = 0;
+    futimens(fd_, times);
+#endif
+  }
+
+  bool Close() {
+    bool ok = true;
+#ifdef _WIN32
+    if (handle_ != INVALID_HANDLE_VALUE) ok = CloseHandle(handle_) != 0;
+    handle_ = INVALID_HANDLE_VALUE;
+#else
+    if (fd_ >= 0) ok = close(fd_) == 0;
+    fd_ = -1;
+#endif
+    return ok;
+  }
+
+  // Moves the closed file over finalPath; afterwards it is no longer ours to remove.
+  bool MoveOver(const std::u16string& finalPath) {
+#ifdef _WIN32
+    if (!MoveFileExW(W(path_), W(finalPath), MOVEFILE_REPLACE_EXISTING)) return false;
+#else
+    if (rename(U16ToUtf8(path_).c_str(), U16ToUtf8(finalPath).c_str()) != 0) return false;
+#endif
+    kept_ = true;
+    return true;
+  }
+
+ private:
+  std::u16string path_;
+  bool kept_ = false;
+#ifdef _WIN32
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+#else
+  int fd_ = -1;
+#endif
+};
+
+struct ZipFileCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+}  // namespace
+
+struct Archive::Impl {
+  zip_t* za = nullptr;
+  std::vector<ArchiveEntry> entries;
+  std::vector<char> buffer;  // made on the first extraction, reused for every entry
+
+  ~Impl() {
+    if (za) zip_discard(za);
+  }
+};
+
+bool Archive::IsValid(const std::u16string& path) {
+  int code = 0;
+  zip_t* za = OpenArchive(path, &code);
+  if (!za) return false;
+  zip_discard(za);
+  return true;
+}
+
+Archive::Archive(const std::u16string& path) : impl_(new Impl) {
+  int code = 0;
+  impl_->za = OpenArchive(path, &code);
+  if (!impl_->za) throw EngineError(u"无法打开文档：" + path + u"（" + OpenFailureReason(code) + u"）");
+
+  const zip_int64_t count = zip_get_num_entries(impl_->za, 0);
+  const unsigned codePage = LegacyNameCodePage();
+  impl_->entries.reserve(count > 0 ? static_cast<size_t>(count) : 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const zip_uint64_t index = static_cast<zip_uint64_t>(i);
+    const char* raw = zip_get_name(impl_->za, index, ZIP_FL_ENC_RAW);
+    // Read strictly, libzip turns a name without the UTF-8 flag into UTF-8
+    // from CP437 and leaves a flagged one alone: equal texts mean flagged
+    // (or plain ASCII, where the two readings agree anyway).
+    const char* strict = zip_get_name(impl_->za, index, ZIP_FL_ENC_STRICT);
+    zip_stat_t st;
+    if (!raw || !strict || zip_stat_index(impl_->za, index, 0, &st) != 0)
+      throw EngineError(u"无法打开文档：" + path + u"（ZIP 目录已损坏）");
+    const std::string rawName(raw);
+    ArchiveEntry e;
+    e.name = DecodeEntryName(rawName, rawName == strict, codePage);
+    e.size = (st.valid & ZIP_STAT_SIZE) ? static_cast<int64_t>(st.size) : 0;
+    e.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
+    e.mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
+    e.isDirectory = !rawName.empty() && (rawName.back() == '/' || rawName.back() == '\\');
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(impl_->za, index, 0, &opsys, &attributes) == 0) {
+      e.madeByHost = opsys;
+      e.externalAttributes = attributes;
+    }
+    impl_->entries.push_back(std::move(e));
+  }
+}
+
+Archive::~Archive() = default;
+
+int64_t Archive::Count() const { return static_cast<int64_t>(impl_->entries.size()); }
+
+const ArchiveEntry& Archive::Entry(int64_t index) const { return impl_->entries.at(static_cast<size_t>(index)); }
+
+void Archive::ExtractTo(int64_t index, const std::u16string& targetFolder, const std::u16string& fileName) {
+  const ArchiveEntry& entry = Entry(index);
+  // The job has checked the name already; this keeps every write inside the folder.
+  const std::u16string nameProblem = FileNameProblem(fileName);
+  if (!nameProblem.empty()) throw EngineError(u"图片文件名无法使用：" + entry.name + u"（" + nameProblem + u"）");
+
+  const zip_uint64_t zi = static_cast<zip_uint64_t>(index);
+  zip_stat_t st;
+  if (zip_stat_index(impl_->za, zi, 0, &st) != 0) Fail(Fault::Read, entry.name);
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) Fail(Fault::Encrypted, entry.name);
+  if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
+    Fail(Fault::Method, entry.name);
+
+  std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(impl_->za, zi, 0));
+  if (!in) Fail(FaultOfZipError(zip_error_code_zip(zip_get_error(impl_->za))), entry.name);
+
+  if (impl_->buffer.empty()) impl_->buffer.resize(kCopyBufferSize);
+  std::vector<char>& buffer = impl_->buffer;
+
+  TempFile out(targetFolder);
+  if (!out.IsOpen()) Fail(Fault::CreateTemp, entry.name);
+
+  const uint64_t expected = static_cast<uint64_t>(entry.size);
+  uint64_t written = 0;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  for (;;) {
+    // Ask for one byte more than the record leaves, so longer data shows.
+    const uint64_t left = expected - written;
+    const zip_uint64_t want = left >= buffer.size() ? buffer.size() : left + 1;
+    const zip_int64_t n = zip_fread(in.get(), buffer.data(), want);
+    if (n < 0) Fail(FaultOfZipError(zip_error_code_zip(zip_file_get_error(in.get()))), entry.name);
+    if (n == 0) break;
+    if (static_cast<uint64_t>(n) > left) Fail(Fault::Length, entry.name);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
+    if (!out.Write(buffer.data(), static_cast<size_t>(n))) Fail(Fault::Write, entry.name);
+    written += static_cast<uint64_t>(n);
+  }
+  if (written != expected) Fail(Fault::Length, entry.name);
+  if (static_cast<uint32_t>(crc) != entry.crc) Fail(Fault::Crc, entry.name);
+
+  out.SetTimes(entry.mtime);
+  if (!out.Close()) Fail(Fault::Write, entry.name);
+  const std::u16string finalPath = JoinPath(targetFolder, fileName);
+  if (!out.MoveOver(finalPath)) Fail(Fault::Replace, entry.name);
+
+#ifdef _WIN32
+  // Only after the move: a read-only temporary file could not be renamed.
+  if (entry.madeByHost == kHostMsDos) {
+    const DWORD kept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+    const DWORD attrs = entry.externalAttributes & 0xFF & kept;
+    SetFileAttributesW(W(finalPath), attrs ? attrs : FILE_ATTRIBUTE_NORMAL);
+  }
+#else
+  (void)kHostMsDos;
+#endif
+}
+
+std::u16string DecodeEntryName(const std::string& raw, bool utf8Flag, unsigned codePage) {
+  if (raw.empty()) return {};
+  if (utf8Flag) return Utf8ToU16(raw);
+#ifdef _WIN32
+  const int n = MultiByteToWideChar(codePage, 0, raw.data(), static_cast<int>(raw.size()), nullptr, 0);
+  if (n <= 0) return Utf8ToU16(raw);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(codePage, 0, raw.data(), static_cast<int>(raw.size()), w.data(), n);
+  return std::u16string(reinterpret_cast<const char16_t*>(w.data()), w.size());
+#else
+  std::u16string out;
+  if (codePage == 0) {
+    // No system code page here: UTF-8 when the bytes are UTF-8, else the
+    // ZIP format's own CP437.
+    if (Iconv(raw, "UTF-8", true, &out)) return out;
+    codePage = 437;
+  }
+  const std::string charset = codePage == 65001 ? std::string("UTF-8") : "CP" + std::to_string(codePage);
+  if (Iconv(raw, charset.c_str(), false, &out)) return out;
+  return Utf8ToU16(raw);
+#endif
+}
+
+unsigned LegacyNameCodePage() {
+#ifdef _WIN32
+  return GetACP();
+#else
+  return 0;
+#endif
+}
+
+}  // namespace pelmora

@@ -1,0 +1,129 @@
+// The extraction job: check the inputs, size up what is wanted, and copy
+// the wanted media entries flat into the target folder. Boxes, the filter
+// controls and the message pump belong to the host.
+#include "job.h"
+
+#include "archive.h"
+#include "errors.h"
+#include "fs.h"
+#include "media_folder.h"
+#include "office_file.h"
+#include "text.h"
+
+namespace pelmora {
+namespace {
+
+const std::u16string kPathBlanks = u" ";
+const char16_t* const kOfficeExtensions[] = {u".docx", u".xlsx", u".pptx"};
+
+bool HasOfficeExtension(const std::u16string& path) {
+  for (const char16_t* ext : kOfficeExtensions)
+    if (EndsWithNoCaseAscii(path, ext)) return true;
+  return false;
+}
+
+bool StartsWithDriveLetter(const std::u16string& path) {
+  return path.size() >= 2 && path[1] == u':' &&
+         ((path[0] >= u'a' && path[0] <= u'z') || (path[0] >= u'A' && path[0] <= u'Z'));
+}
+
+JobResult Refuse(JobHost& host, Box box, JobField field, const std::u16string& source = {}) {
+  host.ShowBox(RefusalBox(box, source));
+  host.Refused(field);
+  JobResult r;
+  r.outcome = JobOutcome::Refused;
+  r.box = box;
+  return r;
+}
+
+// The entries the job takes: in the media folder, with a bare name (the
+// folder's own entry has none and is passed over), and wanted by the filter
+// as the host has it now.
+bool IsTaken(const ArchiveEntry& e, const std::u16string& mediaFolder, const FilterSnapshot& filter) {
+  if (e.isDirectory || BareName(e.name).empty()) return false;
+  return IsInMediaFolder(e.name, mediaFolder) && IsEntryWanted(filter, e.name, e.size);
+}
+
+int64_t FreeSpaceForTarget(const std::u16string& target, const FreeSpaceQueries& q) {
+  if (StartsWithDriveLetter(target)) return q.drive(target[0]);
+  return q.volume(target);
+}
+
+}  // namespace
+
+int CheckSourcePath(const std::u16string& trimmedSource) {
+  if (trimmedSource.empty()) return static_cast<int>(Box::SourceEmpty);
+  if (!FileExists(trimmedSource)) return static_cast<int>(Box::SourceMissing);
+  if (!HasOfficeExtension(trimmedSource)) return static_cast<int>(Box::WrongExtension);
+  if (!IsOfficeFile(trimmedSource)) return static_cast<int>(Box::NotOfficeFile);
+  return 0;
+}
+
+std::u16string SameNameFolder(const std::u16string& source) {
+  size_t nameStart = 0;
+  for (size_t i = 0; i < source.size(); ++i)
+    if (IsPathSeparator(source[i])) nameStart = i + 1;
+  const size_t dot = source.rfind(u'.');
+  if (dot == std::u16string::npos || dot < nameStart) return source;
+  return source.substr(0, dot);
+}
+
+JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
+  const std::u16string source = TrimChars(input.sourceText, kPathBlanks);
+  if (const int box = CheckSourcePath(source)) return Refuse(host, static_cast<Box>(box), JobField::Source);
+  if (!Archive::IsValid(source)) return Refuse(host, Box::NotArchive, JobField::Source, source);
+
+  const std::u16string mediaFolder = MediaFolderFor(source);
+  const std::u16string target = input.sameNameFolder ? SameNameFolder(source) : TrimChars(input.targetText, kPathBlanks);
+  if (target.empty()) return Refuse(host, Box::TargetEmpty, JobField::Target);
+
+  JobResult result;
+  result.targetFolder = target;
+  {
+    Archive archive(source);
+
+    if (input.checkFreeSpace) {
+      const int64_t free = FreeSpaceForTarget(target, input.freeSpace);
+      int64_t total = 0;
+      for (int64_t i = 0; i < archive.Count(); ++i) {
+        host.PumpMessages();
+        const FilterSnapshot filter = host.ReadFilter();
+        const ArchiveEntry& e = archive.Entry(i);
+        if (IsTaken(e, mediaFolder, filter)) total += e.size;
+      }
+      if (free < total) {
+        host.ShowBox(NotEnoughSpaceBox(VolumeLabelFor(target), total, free));
+        host.Refused(JobField::None);
+        result.outcome = JobOutcome::NotEnoughSpace;
+        result.box = Box::NotEnoughSpace;
+        result.total = total;
+        return result;
+      }
+    }
+
+    const std::u16string folder = FullPath(target);
+    if (!input.dryRun) ForceDirectories(folder);
+
+    for (int64_t i = 0; i < archive.Count(); ++i) {
+      host.PumpMessages();
+      const FilterSnapshot filter = host.ReadFilter();
+      const ArchiveEntry& e = archive.Entry(i);
+      if (!IsTaken(e, mediaFolder, filter)) continue;
+      const std::u16string bare = BareName(e.name);
+      const std::u16string problem = FileNameProblem(bare);
+      if (!problem.empty()) throw EngineError(u"图片文件名无法使用：" + e.name + u"（" + problem + u"）");
+      host.OnEntry(e.name, e.size);
+      if (!input.dryRun) archive.ExtractTo(i, folder, bare);
+      ++result.count;
+      result.total += e.size;
+    }
+  }  // the archive closes before the report
+
+  result.elapsedMs = TickCountMs() - input.startTick;
+  result.outcome = JobOutcome::Done;
+  result.box = Box::Report;
+  if (host.ShowBox(ReportBox(result.count, result.total, result.elapsedMs)) == kAnswerYes) host.OpenFolder(target);
+  return result;
+}
+
+}  // namespace pelmora
