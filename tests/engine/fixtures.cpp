@@ -1,0 +1,255 @@
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+
+#include "text.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace pelmora::test {
+namespace {
+
+#ifdef _WIN32
+fs::path Native(const std::u16string& s) { return fs::path(std::wstring(s.begin(), s.end())); }
+std::u16string FromNative(const fs::path& p) {
+  const std::wstring w = p.wstring();
+  return std::u16string(w.begin(), w.end());
+}
+#else
+fs::path Native(const std::u16string& s) { return fs::path(U16ToUtf8(s)); }
+std::u16string FromNative(const fs::path& p) { return Utf8ToU16(p.string()); }
+#endif
+
+uint16_t Get16(const std::string& z, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(z[at]) | (static_cast<unsigned char>(z[at + 1]) << 8));
+}
+uint32_t Get32(const std::string& z, size_t at) { return Get16(z, at) | (static_cast<uint32_t>(Get16(z, at + 2)) << 16); }
+void Put16(std::string& z, size_t at, uint16_t v) {
+  z[at] = static_cast<char>(v & 0xFF);
+  z[at + 1] = static_cast<char>(v >> 8);
+}
+void Put32(std::string& z, size_t at, uint32_t v) {
+  Put16(z, at, static_cast<uint16_t>(v & 0xFFFF));
+  Put16(z, at + 2, static_cast<uint16_t>(v >> 16));
+}
+
+const char kCentralSignature[] = "PK\x01\x02";
+const char kEndSignature[] = "PK\x05\x06";
+
+CentralRecord MustFind(const std::string& zip, const std::string& name) {
+  CentralRecord r;
+  if (!FindCentralRecord(zip, name, &r)) {
+    ADD_FAILURE() << "fixture has no entry " << name;
+    throw std::runtime_error("no such entry");
+  }
+  return r;
+}
+
+zip_flags_t NameFlags(NameFlag f) {
+  switch (f) {
+    case NameFlag::Utf8: return ZIP_FL_ENC_UTF_8;
+    // Its CP437 mode would refuse bytes that happen to be valid UTF-8; the
+    // flag a guess may set is taken off afterwards.
+    case NameFlag::Legacy:
+    case NameFlag::Guess: break;
+  }
+  return ZIP_FL_ENC_GUESS;
+}
+
+}  // namespace
+
+std::string BuildZip(const std::vector<ZipItem>& items) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* memory = zip_source_buffer_create(nullptr, 0, 0, &error);
+  zip_t* za = memory ? zip_open_from_source(memory, ZIP_TRUNCATE, &error) : nullptr;
+  if (!za) throw std::runtime_error("libzip cannot start an archive");
+  zip_source_keep(memory);
+  for (const ZipItem& item : items) {
+    zip_int64_t index;
+    if (item.store == Store::Directory) {
+      index = zip_dir_add(za, item.name.c_str(), NameFlags(item.flag));
+    } else {
+      zip_source_t* src = zip_source_buffer(za, item.data.data(), item.data.size(), 0);
+      index = src ? zip_file_add(za, item.name.c_str(), src, NameFlags(item.flag) | ZIP_FL_OVERWRITE) : -1;
+      if (index < 0 && src) zip_source_free(src);
+      if (index >= 0)
+        zip_set_file_compression(za, static_cast<zip_uint64_t>(index),
+                                 item.store == Store::Stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
+    }
+    if (index < 0) throw std::runtime_error(std::string("libzip refused entry ") + item.name);
+    const zip_uint64_t i = static_cast<zip_uint64_t>(index);
+    if (item.mtime) zip_file_set_mtime(za, i, item.mtime, 0);
+    if (item.madeByHost >= 0)
+      zip_file_set_external_attributes(za, i, 0, static_cast<zip_uint8_t>(item.madeByHost), item.externalAttributes);
+  }
+  if (zip_close(za) != 0) throw std::runtime_error(std::string("libzip cannot write: ") + zip_strerror(za));
+
+  zip_stat_t st;
+  std::string bytes;
+  if (zip_source_stat(memory, &st) == 0 && zip_source_open(memory) == 0) {
+    bytes.resize(static_cast<size_t>(st.size));
+    const zip_int64_t got = zip_source_read(memory, bytes.data(), bytes.size());
+    bytes.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    zip_source_close(memory);
+  }
+  zip_source_free(memory);
+  // libzip flags every name that reads as UTF-8; older tools wrote GBK
+  // names, some of which also read as UTF-8, without the flag.
+  for (const ZipItem& item : items) {
+    if (item.flag != NameFlag::Legacy) continue;
+    const CentralRecord r = MustFind(bytes, item.name);
+    Put16(bytes, r.offset + 8, r.flags & ~0x800);
+    Put16(bytes, r.localOffset + 6, Get16(bytes, r.localOffset + 6) & ~0x800);
+  }
+  // Check the fixture is what it claims to be, so a test never passes on a
+  // document it did not mean to build.
+  for (const ZipItem& item : items) {
+    const CentralRecord r = MustFind(bytes, item.store == Store::Directory && item.name.back() != '/' ? item.name + "/" : item.name);
+    if (item.store == Store::Stored) {
+      EXPECT_EQ(r.method, ZIP_CM_STORE) << item.name;
+    } else if (item.store == Store::Deflated) {
+      EXPECT_EQ(r.method, ZIP_CM_DEFLATE) << item.name;
+    }
+    if (item.flag == NameFlag::Utf8) {
+      EXPECT_NE(r.flags & 0x800, 0) << item.name;
+    } else if (item.flag == NameFlag::Legacy) {
+      EXPECT_EQ(r.flags & 0x800, 0) << item.name;
+    }
+  }
+  return bytes;
+}
+
+std::string EmptyZip() { return std::string(kEndSignature, 4) + std::string(18, '\0'); }
+
+bool FindCentralRecord(const std::string& zip, const std::string& name, CentralRecord* out) {
+  for (size_t at = zip.find(kCentralSignature, 0, 4); at != std::string::npos && at + 46 <= zip.size();
+       at = zip.find(kCentralSignature, at + 4, 4)) {
+    const size_t nameLength = Get16(zip, at + 28);
+    if (at + 46 + nameLength > zip.size() || zip.compare(at + 46, nameLength, name) != 0 || nameLength != name.size())
+      continue;
+    out->offset = at;
+    out->flags = Get16(zip, at + 8);
+    out->method = Get16(zip, at + 10);
+    out->crc = Get32(zip, at + 16);
+    out->size = Get32(zip, at + 24);
+    out->localOffset = Get32(zip, at + 42);
+    return true;
+  }
+  return false;
+}
+
+void FlipCentralCrc(std::string& zip, const std::string& name) {
+  const CentralRecord r = MustFind(zip, name);
+  Put32(zip, r.offset + 16, r.crc ^ 0x00010000u);
+}
+
+void SetRecordedSize(std::string& zip, const std::string& name, uint32_t size) {
+  const CentralRecord r = MustFind(zip, name);
+  Put32(zip, r.offset + 24, size);
+  Put32(zip, r.localOffset + 22, size);
+}
+
+void SetGeneralFlag(std::string& zip, const std::string& name, uint16_t bit) {
+  const CentralRecord r = MustFind(zip, name);
+  Put16(zip, r.offset + 8, r.flags | bit);
+  Put16(zip, r.localOffset + 6, Get16(zip, r.localOffset + 6) | bit);
+}
+
+void SetMethod(std::string& zip, const std::string& name, uint16_t method) {
+  const CentralRecord r = MustFind(zip, name);
+  Put16(zip, r.offset + 10, method);
+  Put16(zip, r.localOffset + 8, method);
+}
+
+std::string WithoutEndRecord(const std::string& zip) {
+  const size_t at = zip.rfind(kEndSignature, std::string::npos, 4);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "fixture has no end record";
+    return zip;
+  }
+  return zip.substr(0, at);
+}
+
+std::string PatternBytes(size_t size, uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::string s(size, '\0');
+  for (char& c : s) c = static_cast<char>(gen() & 0xFF);
+  return s;
+}
+
+TempDir::TempDir() {
+  static std::atomic<unsigned> counter{0};
+  std::random_device rd;
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  const std::string name = "pelmora-test-" + std::to_string(rd()) + "-" + std::to_string(stamp % 1000000) + "-" +
+                           std::to_string(counter++);
+  const fs::path p = fs::temp_directory_path() / name;
+  fs::create_directories(p);
+  path_ = FromNative(p);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+#ifdef _WIN32
+  // Read-only files (extracted with their archive attributes) would stop the removal.
+  for (const auto& e : fs::recursive_directory_iterator(Native(path_), ec))
+    SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+#endif
+  fs::remove_all(Native(path_), ec);
+}
+
+std::u16string TempDir::operator/(const std::u16string& name) const { return FromNative(Native(path_) / Native(name)); }
+
+void WriteBytes(const std::u16string& path, const std::string& bytes) {
+  std::ofstream out(Native(path), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) ADD_FAILURE() << "cannot write fixture " << U16ToUtf8(path);
+}
+
+std::string ReadBytes(const std::u16string& path) {
+  std::ifstream in(Native(path), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::u16string> ListFolder(const std::u16string& folder) {
+  std::vector<std::u16string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(Native(folder), ec)) names.push_back(FromNative(e.path().filename()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::time_t ModificationTime(const std::u16string& path) {
+#ifdef _WIN32
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(reinterpret_cast<const wchar_t*>(path.c_str()), GetFileExInfoStandard, &data)) return 0;
+  ULARGE_INTEGER u;
+  u.LowPart = data.ftLastWriteTime.dwLowDateTime;
+  u.HighPart = data.ftLastWriteTime.dwHighDateTime;
+  return static_cast<std::time_t>(u.QuadPart / 10000000ULL - 11644473600ULL);
+#else
+  struct stat st;
+  return stat(U16ToUtf8(path).c_str(), &st) == 0 ? st.st_mtime : 0;
+#endif
+}
+
+}  // namespace pelmora::test

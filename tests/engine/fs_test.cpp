@@ -1,0 +1,133 @@
+#include "fs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "errors.h"
+#include "fixtures.h"
+#include "text.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace pelmora {
+namespace {
+
+using test::TempDir;
+
+TEST(FileSystem, FileAndFolderExistence) {
+  TempDir dir;
+  test::WriteBytes(dir / u"a.docx", "x");
+  ASSERT_TRUE(DirectoryExists(dir.path()));
+  ForceDirectories(dir / u"folder.docx");
+  const struct {
+    std::u16string path;
+    bool file, folder;
+  } cases[] = {
+      {dir / u"a.docx", true, false},
+      {dir / u"folder.docx", false, true},
+      {dir / u"missing.docx", false, false},
+      {u"", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileExists(c.path), c.file) << U16ToUtf8(c.path);
+    EXPECT_EQ(DirectoryExists(c.path), c.folder) << U16ToUtf8(c.path);
+  }
+}
+
+TEST(FileSystem, JoinPathAddsOneSeparator) {
+  const std::u16string sep(1, kPathSeparator);
+  EXPECT_EQ(JoinPath(u"a", u"b.png"), u"a" + sep + u"b.png");
+  EXPECT_EQ(JoinPath(u"a" + sep, u"b.png"), u"a" + sep + u"b.png");
+  EXPECT_EQ(JoinPath(u"", u"b.png"), u"b.png");
+#ifdef _WIN32
+  EXPECT_EQ(JoinPath(u"C:/x/", u"b.png"), u"C:/x/b.png");
+#endif
+}
+
+TEST(FileSystem, FullPathCountsFromTheCurrentFolder) {
+  const std::u16string full = FullPath(u"pics");
+  EXPECT_TRUE(full.size() > 5 && full.compare(full.size() - 5, 5, std::u16string(1, kPathSeparator) + u"pics") == 0)
+      << U16ToUtf8(full);
+#ifdef _WIN32
+  EXPECT_EQ(full[1], u':');
+#else
+  EXPECT_EQ(full[0], u'/');
+#endif
+}
+
+TEST(FileSystem, ForceDirectoriesMakesEveryMissingParent) {
+  TempDir dir;
+  const std::u16string deep = JoinPath(JoinPath(dir / u"a", u"b"), u"图片");
+  ForceDirectories(deep);
+  EXPECT_TRUE(DirectoryExists(deep));
+  ForceDirectories(deep);  // existing is fine
+  EXPECT_TRUE(DirectoryExists(deep));
+}
+
+TEST(FileSystem, ForceDirectoriesNamesTheFolderWhenAFileIsInTheWay) {
+  TempDir dir;
+  test::WriteBytes(dir / u"blocker", "x");
+  const std::u16string wanted = JoinPath(dir / u"blocker", u"pics");
+  try {
+    ForceDirectories(wanted);
+    FAIL() << "no error";
+  } catch (const EngineError& e) {
+    const std::string text = U16ToUtf8(e.message());
+    EXPECT_NE(text.find("无法创建文件夹"), std::string::npos) << text;
+    EXPECT_NE(text.find(U16ToUtf8(wanted)), std::string::npos) << text;
+    EXPECT_NE(text.find("已有同名文件"), std::string::npos) << text;
+  }
+  EXPECT_EQ(test::ReadBytes(dir / u"blocker"), "x");
+}
+
+TEST(FileSystem, FreeSpaceOfAFolderStillToBeMadeIsThatOfItsVolume) {
+  TempDir dir;
+  const int64_t here = GetFreeSpaceFor(dir.path());
+  const int64_t below = GetFreeSpaceFor(JoinPath(JoinPath(dir / u"not", u"yet"), u"made"));
+  ASSERT_GT(here, 0);
+  // Other programs write meanwhile; the two must be the same volume's figure.
+  EXPECT_LT(std::llabs(here - below), int64_t{64} << 20);
+  EXPECT_EQ(GetFreeSpaceFor(u""), 0);
+}
+
+#ifdef _WIN32
+TEST(FileSystem, DriveFreeSpaceAsksTheDriveRoot) {
+  TempDir dir;
+  const char16_t letter = dir.path()[0];
+  const int64_t drive = GetDriveFreeSpace(letter);
+  ASSERT_GT(drive, 0);
+  EXPECT_LT(std::llabs(drive - GetFreeSpaceFor(dir.path())), int64_t{64} << 20);
+  // A drive that does not exist answers 0.
+  const DWORD drives = GetLogicalDrives();
+  for (int i = 25; i >= 2; --i) {
+    if (!(drives & (1u << i))) {
+      EXPECT_EQ(GetDriveFreeSpace(static_cast<char16_t>(u'A' + i)), 0);
+      break;
+    }
+  }
+}
+#endif
+
+TEST(FileSystem, VolumeLabelIsTheDriveLetterAsTypedOrTheVolumeRoot) {
+  EXPECT_EQ(VolumeLabelFor(u"d:\\pics"), u"d");
+  EXPECT_EQ(VolumeLabelFor(u"D:\\pics"), u"D");
+  EXPECT_EQ(VolumeLabelFor(u"q:"), u"q");
+  TempDir dir;
+  const std::u16string deep = JoinPath(dir / u"not", u"made");
+#ifdef _WIN32
+  // Without a drive letter: the root of the volume that holds it.
+  const std::u16string full = FullPath(u"pics");
+  EXPECT_EQ(VolumeLabelFor(u"pics"), full.substr(0, 3));
+#else
+  const std::u16string label = VolumeLabelFor(deep);
+  ASSERT_FALSE(label.empty());
+  EXPECT_EQ(deep.compare(0, label.size(), label), 0) << U16ToUtf8(label);
+  EXPECT_EQ(VolumeLabelFor(u"/"), u"/");
+#endif
+}
+
+}  // namespace
+}  // namespace pelmora

@@ -1,0 +1,142 @@
+#include "office_file.h"
+
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "fs.h"
+#include "text.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace pelmora {
+namespace {
+
+using test::TempDir;
+
+std::string SmallDocument() { return test::BuildZip({{"word/media/a.png", "png"}}); }
+
+// Another program's handle on the file: any open handle on Windows, a lock
+// elsewhere (the check takes an exclusive one).
+class OtherHolder {
+ public:
+  explicit OtherHolder(const std::u16string& path) {
+#ifdef _WIN32
+    h_ = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(h_, INVALID_HANDLE_VALUE);
+#else
+    fd_ = open(U16ToUtf8(path).c_str(), O_RDONLY);
+    EXPECT_GE(fd_, 0);
+    EXPECT_EQ(flock(fd_, LOCK_SH), 0);
+#endif
+  }
+  ~OtherHolder() {
+#ifdef _WIN32
+    CloseHandle(h_);
+#else
+    close(fd_);
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  HANDLE h_;
+#else
+  int fd_;
+#endif
+};
+
+bool OpensExclusively(const std::u16string& path) {
+#ifdef _WIN32
+  HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+#else
+  const int fd = open(U16ToUtf8(path).c_str(), O_RDONLY);
+  const bool ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) close(fd);
+  return ok;
+#endif
+}
+
+TEST(IsOfficeFile, ByNameAndContent) {
+  TempDir dir;
+  const std::string zip = SmallDocument();
+  const struct {
+    std::u16string name;
+    std::string content;
+    bool expected;
+  } cases[] = {
+      {u"report.docx", zip, true},
+      {u"book.xlsx", zip, true},
+      {u"talk.pptx", zip, true},
+      {u"report.DOCX", zip, true},
+      {u"报告.Pptx", zip, true},
+      {u"empty.docx", "", false},
+      {u"short.docx", "PK\x03", false},
+      {u"endonly.docx", test::EmptyZip(), false},  // PK 5 6: no entries
+      {u"text.xlsx", "just some text", false},
+      {u"macro.docm", zip, false},
+      {u"template.dotx", zip, false},
+      {u"macro.xlsm", zip, false},
+      {u"template.potx", zip, false},
+      {u"plain.zip", zip, false},
+      {u"noext", zip, false},
+      {u"docx", zip, false},
+  };
+  for (const auto& c : cases) {
+    test::WriteBytes(dir / c.name, c.content);
+    EXPECT_EQ(IsOfficeFile(dir / c.name), c.expected) << U16ToUtf8(c.name);
+  }
+}
+
+TEST(IsOfficeFile, BlanksAndLineBreaksAroundThePathAreIgnored) {
+  TempDir dir;
+  const std::u16string path = dir / u"a.docx";
+  test::WriteBytes(path, SmallDocument());
+  EXPECT_TRUE(IsOfficeFile(u"  " + path + u"\r\n"));
+  EXPECT_TRUE(IsOfficeFile(u"\t" + path + u" "));
+  EXPECT_FALSE(IsOfficeFile(u"   "));
+  EXPECT_FALSE(IsOfficeFile(u""));
+}
+
+TEST(IsOfficeFile, MissingFileAndFolderAreRefused) {
+  TempDir dir;
+  ForceDirectories(dir / u"folder.docx");
+  EXPECT_FALSE(IsOfficeFile(dir / u"folder.docx"));
+  EXPECT_FALSE(IsOfficeFile(dir / u"missing.docx"));
+}
+
+TEST(IsOfficeFile, RefusedWhileAnotherHandleHoldsIt) {
+  TempDir dir;
+  const std::u16string path = dir / u"held.docx";
+  test::WriteBytes(path, SmallDocument());
+  {
+    OtherHolder other(path);
+    EXPECT_FALSE(IsOfficeFile(path));
+  }
+  EXPECT_TRUE(IsOfficeFile(path));
+}
+
+TEST(IsOfficeFile, LeavesNothingOpen) {
+  TempDir dir;
+  const std::u16string path = dir / u"a.pptx";
+  test::WriteBytes(path, SmallDocument());
+  ASSERT_TRUE(IsOfficeFile(path));
+  EXPECT_TRUE(OpensExclusively(path));
+  ASSERT_FALSE(IsOfficeFile(dir / u"missing.pptx"));
+  test::WriteBytes(dir / u"bad.pptx", "not a zip");
+  ASSERT_FALSE(IsOfficeFile(dir / u"bad.pptx"));
+  EXPECT_TRUE(OpensExclusively(dir / u"bad.pptx"));
+}
+
+}  // namespace
+}  // namespace pelmora
