@@ -72,7 +72,7 @@ CliRun RunCli(const std::vector<std::u16string>& args, const std::u16string& cwd
   const std::u16string outPath = logs / u"out.txt", errPath = logs / u"err.txt";
   CliRun r;
 #ifdef _WIN32
-  std::wstring line = Quote(CliPath());
+  std::wstring line = Quote(CliPath());  // argv[0] as the program sees it
   for (const auto& a : args) line += L" " + Quote(a);
   HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
   STARTUPINFOW si = {};
@@ -82,7 +82,8 @@ CliRun RunCli(const std::vector<std::u16string>& args, const std::u16string& cwd
   si.hStdOutput = out;
   si.hStdError = err;
   PROCESS_INFORMATION pi = {};
-  const std::wstring app(CliPath().begin(), CliPath().end());
+  const std::u16string cli = CliPath();
+  const std::wstring app(cli.begin(), cli.end());
   const std::wstring dir(cwd.begin(), cwd.end());
   if (CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                      cwd.empty() ? nullptr : dir.c_str(), &si, &pi)) {

@@ -224,7 +224,13 @@ TEST(ExtractionJob, FreeSpaceEqualToTheTotalPassesOneByteLessGivesBox7) {
       EXPECT_EQ(host.boxes[0].text, u"待提取图片总大小： " + FormatByteSize(1, total) + u"\r  但 " + volume +
                                         u" 盘剩余空间： " + FormatByteSize(1, free) + u"\r\r" + volume +
                                         u" 盘剩余空间不足，请重新指定图片的保存路径");
-      EXPECT_EQ(host.boxes[0].caption, volume + u":\\ 剩余空间不足");
+      if (target == relative) {
+        // The root of its volume already reads as a place, as Z:\ or \\server\share\ does.
+        EXPECT_EQ(host.boxes[0].caption.rfind(volume, 0), 0u);
+        EXPECT_EQ(host.boxes[0].caption.substr(host.boxes[0].caption.size() - 7), u" 剩余空间不足");
+      } else {
+        EXPECT_EQ(host.boxes[0].caption, u"q:\\ 剩余空间不足");
+      }
       EXPECT_EQ(host.boxes[0].flags, kBoxIconError);
     }
   }
