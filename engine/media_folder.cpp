@@ -1,5 +1,6 @@
 #include "media_folder.h"
 
+#include <string_view>
 #include <vector>
 
 #include "text.h"
@@ -85,7 +86,7 @@ std::u16string FileNameProblem(const std::u16string& bareName) {
   if (bareName.size() > kMaxNameLength) return u"文件名超过 255 个字符";
   for (char16_t c : bareName) {
     if (c < u' ') return u"文件名含有控制字符";
-    if (std::u16string(kForbiddenChars).find(c) != std::u16string::npos)
+    if (std::u16string_view(kForbiddenChars).find(c) != std::u16string_view::npos)
       return u"文件名含有 Windows 不允许的字符 " + std::u16string(1, c);
   }
   if (bareName.back() == u'.' || bareName.back() == u' ') return u"文件名以点或空格结尾";
