@@ -1,0 +1,130 @@
+// The extraction behind "导出图片": the window gives the job its fields,
+// answers its boxes and stays responsive while it runs.
+#include <new>
+
+#include "errors.h"
+#include "fs.h"
+#include "job.h"
+#include "main_window.h"
+#include "main_window_ids.h"
+#include "message_box.h"
+#include "shell_open.h"
+#include "wide.h"
+
+namespace pelmora {
+namespace {
+
+std::u16string ComboText(HWND combo) {
+  LRESULT i = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+  if (i < 0) return {};
+  LRESULT n = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+  if (n < 0) return {};
+  std::wstring s(static_cast<size_t>(n) + 1, L'\0');
+  SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&s[0]));
+  s.resize(static_cast<size_t>(n));
+  return U(s);
+}
+
+class WindowJobHost : public JobHost {
+ public:
+  explicit WindowJobHost(MainWindow& w) : w_(w) {}
+
+  int ShowBox(const BoxMessage& box) override { return w_.Box(W(box.text), W(box.caption), box.flags); }
+
+  void Refused(JobField field) override {
+    HWND edit = field == JobField::Source   ? w_.Control(edt_SourceFile)
+                : field == JobField::Target ? w_.Control(edt_FolderPathImgExtract)
+                                            : nullptr;
+    w_.RestoreAndFocusEdit(edit);
+  }
+
+  FilterSnapshot ReadFilter() override {
+    FilterSnapshot f;
+    f.allTypes = Window(w_.Control(chk_AllImageFormat)).IsChecked();
+    for (int i = 0; i < kTypeBoxCount; ++i) f.types[i] = Window(w_.Control(kTypeBoxFirst + i)).IsChecked();
+    f.range1 = U(Window(w_.Control(edt_FileSizeRange1)).Text());
+    f.unit1 = ComboText(w_.Control(cbb_FilesSizeUnit1));
+    f.range2 = U(Window(w_.Control(edt_FileSizeRange2)).Text());
+    f.unit2 = ComboText(w_.Control(cbb_FilesSizeUnit2));
+    return f;
+  }
+
+  void PumpMessages() override { w_.PumpMessages(); }
+
+  void OpenFolder(const std::u16string& folder) override { ShellOpen(nullptr, W(folder), SW_SHOWMAXIMIZED); }
+
+ private:
+  MainWindow& w_;
+};
+
+static_assert(kTypeBoxLast - kTypeBoxFirst + 1 == kTypeBoxCount, "the window has one box per type");
+
+}  // namespace
+
+void MainWindow::PumpMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      // The main loop must still see it once the job is over.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    if (!h_ || !IsDialogMessageW(h_, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+}
+
+void MainWindow::RestoreAndFocusEdit(HWND edit) {
+  Window(Control(btn_ExtractImages)).Enable(true);
+  Window(Control(chk_AllwaysOnTop)).Enable(true);
+  if (Window(Control(chk_AllwaysOnTop)).IsChecked()) SetStayOnTop(h_, true);
+  if (edit) {
+    RECT r = Window(edit).ScreenRect();
+    SetCursorPos(r.left, r.top);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+  }
+}
+
+void MainWindow::ClosingStep() {
+  Window(Control(btn_ExtractImages)).Enable(true);
+  Window(Control(chk_AllwaysOnTop)).Enable(true);
+  if (Window(Control(chk_AllwaysOnTop)).IsChecked()) SetStayOnTop(h_, true);
+}
+
+void MainWindow::btn_ExtractImagesClick() {
+  if (jobRunning_) return;
+  JobInput input;
+  input.startTick = TickCountMs();
+  Window(Control(btn_ExtractImages)).Enable(false);
+  Window(Control(chk_AllwaysOnTop)).Enable(false);
+  input.sourceText = U(Window(Control(edt_SourceFile)).Text());
+  input.targetText = U(Window(Control(edt_FolderPathImgExtract)).Text());
+  input.sameNameFolder = Window(Control(chk_FolderSavedSameAsSourceFileName)).IsChecked();
+  input.checkFreeSpace = Window(Control(chk_CheckFreeSpaceBeforeImgExtract)).IsChecked();
+  input.freeSpace = freeSpace_;
+
+  jobRunning_ = true;
+  std::wstring error;
+  try {
+    WindowJobHost host(*this);
+    RunExtractionJob(input, host);
+  } catch (const EngineError& e) {
+    error = W(e.message());
+  } catch (const std::bad_alloc&) {
+    error = L"内存不足，提取已中止。";
+  } catch (const std::exception&) {
+    error = L"提取时发生意外错误，提取已中止。";
+  }
+  jobRunning_ = false;
+  ClosingStep();
+  if (!error.empty()) Box(error, L"Pelmora", MB_OK | MB_ICONERROR);
+  if (closeAfterJob_) {
+    closeAfterJob_ = false;
+    PostMessageW(h_, WM_CLOSE, 0, 0);
+  }
+}
+
+}  // namespace pelmora

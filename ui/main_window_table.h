@@ -1,0 +1,10 @@
+#pragma once
+#include "control_table.h"
+
+namespace pelmora {
+
+const FormSpec& MainWindowForm();
+// The help of both size range fields.
+extern const wchar_t kRangeHelpHint[];
+
+}  // namespace pelmora
