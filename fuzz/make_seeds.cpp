@@ -20,11 +20,15 @@ bool WriteDoc(const std::string& path, const std::vector<Entry>& entries) {
   zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!za) return false;
   for (const Entry& e : entries) {
-    zip_source_t* src = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
-    zip_int64_t i = std::strchr(e.name, '/') && e.name[std::strlen(e.name) - 1] == '/'
-                        ? zip_dir_add(za, e.name, ZIP_FL_ENC_RAW)
-                        : zip_file_add(za, e.name, src, ZIP_FL_ENC_RAW);
-    if (i < 0) { zip_source_free(src); zip_discard(za); return false; }
+    const bool folder = e.name[0] && e.name[std::strlen(e.name) - 1] == '/';
+    zip_int64_t i = -1;
+    if (folder) {
+      i = zip_dir_add(za, e.name, ZIP_FL_ENC_RAW);
+    } else if (zip_source_t* src = zip_source_buffer(za, e.data.data(), e.data.size(), 0)) {
+      i = zip_file_add(za, e.name, src, ZIP_FL_ENC_RAW);
+      if (i < 0) zip_source_free(src);
+    }
+    if (i < 0) { zip_discard(za); return false; }
     zip_set_file_compression(za, static_cast<zip_uint64_t>(i), e.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
   }
   return zip_close(za) == 0;

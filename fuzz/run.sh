@@ -23,6 +23,6 @@ for target in archive_fuzz size_ranges_fuzz; do
   status=0
   ASAN_OPTIONS=detect_leaks=1 build/fuzz/fuzz/$target "$corpus" -max_total_time="$seconds" \
     -artifact_prefix="$crashes/" -print_final_stats=1 -rss_limit_mb=2048 -max_len=1048576 2>&1 \
-    | grep -E '^(#[0-9]+ +(DONE|INITED)|stat::|==[0-9]+==|SUMMARY)' || status=$?
+    | grep -E '^(#[0-9]+[[:space:]]+(DONE|INITED)|stat::|==[0-9]+==|SUMMARY)' || status=$?
   for c in "$crashes"/*; do [ -e "$c" ] && cp -n "$c" "fuzz/regressions/$target/"; done
 done
