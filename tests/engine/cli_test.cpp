@@ -1,6 +1,7 @@
 // pelmora-cli run end to end as its own process, as built.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <psapi.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -26,6 +29,7 @@ using Names = std::vector<std::u16string>;
 struct CliRun {
   int status = -1;
   std::string out, err;  // UTF-8
+  int64_t peakMemory = 0;  // bytes: private commit on Windows, resident set elsewhere
 };
 
 std::u16string CliPath() {
@@ -87,7 +91,15 @@ CliRun RunCli(const std::vector<std::u16string>& args, const std::u16string& cwd
   const std::wstring dir(cwd.begin(), cwd.end());
   if (CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
                      cwd.empty() ? nullptr : dir.c_str(), &si, &pi)) {
-    WaitForSingleObject(pi.hProcess, 120000);
+    // The peak is read while the program runs: not every system keeps it
+    // for a process that has ended.
+    for (int waited = 0; waited < 120000; waited += 10) {
+      PROCESS_MEMORY_COUNTERS pmc = {};
+      pmc.cb = sizeof(pmc);
+      if (GetProcessMemoryInfo(pi.hProcess, &pmc, sizeof(pmc)))
+        r.peakMemory = std::max<int64_t>(r.peakMemory, static_cast<int64_t>(pmc.PeakPagefileUsage));
+      if (WaitForSingleObject(pi.hProcess, 10) != WAIT_TIMEOUT) break;
+    }
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     r.status = static_cast<int>(code);
@@ -116,7 +128,9 @@ CliRun RunCli(const std::vector<std::u16string>& args, const std::u16string& cwd
     _exit(127);
   }
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  struct rusage usage = {};
+  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  r.peakMemory = static_cast<int64_t>(usage.ru_maxrss) * 1024;
 #endif
   r.out = test::ReadBytes(outPath);
   r.err = test::ReadBytes(errPath);
@@ -259,6 +273,19 @@ TEST(CommandLine, RelativeTargetPassesTheFreeSpaceCheck) {
   EXPECT_EQ(unchecked.status, 0) << unchecked.err;
   EXPECT_EQ(test::ListFolder(d.dir / u"rel"), test::ListFolder(d.dir / u"rel2"));
   EXPECT_EQ(test::ListFolder(d.dir / u"rel").size(), 3u);
+}
+
+TEST(CommandLine, PeakMemoryDoesNotFollowTheEntrySize) {
+  TempDir dir;
+  test::ZipItem video;
+  video.name = "ppt/media/video.mp4";
+  video.zeros = uint64_t{256} << 20;
+  test::WriteBytes(dir / u"big.pptx", test::BuildZip({video}));
+  const CliRun r = RunCli({u"-o", dir / u"out", dir / u"big.pptx"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::FileSize(JoinPath(dir / u"out", u"video.mp4")), int64_t{256} << 20);
+  EXPECT_GT(r.peakMemory, 0);
+  EXPECT_LT(r.peakMemory, int64_t{64} << 20) << "peak " << (r.peakMemory >> 20) << " MiB";
 }
 
 }  // namespace

@@ -74,6 +74,41 @@ zip_flags_t NameFlags(NameFlag f) {
   return ZIP_FL_ENC_GUESS;
 }
 
+// A libzip source of n zero bytes, made as they are read.
+struct ZeroSource {
+  uint64_t size, pos = 0;
+  zip_error_t error;
+};
+zip_int64_t ReadZeros(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  ZeroSource* z = static_cast<ZeroSource*>(state);
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN: z->pos = 0; return 0;
+    case ZIP_SOURCE_READ: {
+      const zip_uint64_t n = std::min<zip_uint64_t>(len, z->size - z->pos);
+      std::memset(data, 0, static_cast<size_t>(n));
+      z->pos += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_STAT: {
+      zip_stat_t* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->size = z->size;
+      st->valid |= ZIP_STAT_SIZE;
+      return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&z->error, data, len);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&z->error);
+      delete z;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: zip_error_set(&z->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+  }
+}
+
 }  // namespace
 
 std::string BuildZip(const std::vector<ZipItem>& items) {
@@ -88,7 +123,15 @@ std::string BuildZip(const std::vector<ZipItem>& items) {
     if (item.store == Store::Directory) {
       index = zip_dir_add(za, item.name.c_str(), NameFlags(item.flag));
     } else {
-      zip_source_t* src = zip_source_buffer(za, item.data.data(), item.data.size(), 0);
+      zip_source_t* src;
+      if (item.zeros) {
+        ZeroSource* z = new ZeroSource{item.zeros, 0, {}};
+        zip_error_init(&z->error);
+        src = zip_source_function(za, ReadZeros, z);
+        if (!src) delete z;
+      } else {
+        src = zip_source_buffer(za, item.data.data(), item.data.size(), 0);
+      }
       index = src ? zip_file_add(za, item.name.c_str(), src, NameFlags(item.flag) | ZIP_FL_OVERWRITE) : -1;
       if (index < 0 && src) zip_source_free(src);
       if (index >= 0)
@@ -236,6 +279,12 @@ std::vector<std::u16string> ListFolder(const std::u16string& folder) {
   for (const auto& e : fs::directory_iterator(Native(folder), ec)) names.push_back(FromNative(e.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
+}
+
+int64_t FileSize(const std::u16string& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(Native(path), ec);
+  return ec ? -1 : static_cast<int64_t>(size);
 }
 
 std::time_t ModificationTime(const std::u16string& path) {

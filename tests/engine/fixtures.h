@@ -21,6 +21,7 @@ struct ZipItem {
   std::time_t mtime = 0;  // 0 leaves libzip's default
   int madeByHost = -1;    // -1 leaves libzip's default
   uint32_t externalAttributes = 0;
+  uint64_t zeros = 0;  // when set, the data is this many zero bytes, never held in memory
 };
 
 std::string BuildZip(const std::vector<ZipItem>& items);
@@ -64,6 +65,7 @@ class TempDir {
 void WriteBytes(const std::u16string& path, const std::string& bytes);
 std::string ReadBytes(const std::u16string& path);  // empty when missing
 std::vector<std::u16string> ListFolder(const std::u16string& folder);  // sorted names; empty when missing
+int64_t FileSize(const std::u16string& path);  // -1 when missing
 std::time_t ModificationTime(const std::u16string& path);
 
 }  // namespace pelmora::test
