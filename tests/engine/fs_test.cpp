@@ -94,6 +94,25 @@ TEST(FileSystem, FreeSpaceOfAFolderStillToBeMadeIsThatOfItsVolume) {
 }
 
 #ifdef _WIN32
+char16_t MissingDrive() {
+  const DWORD drives = GetLogicalDrives();
+  for (int i = 25; i >= 2; --i)
+    if (!(drives & (1u << i))) return static_cast<char16_t>(u'A' + i);
+  return 0;
+}
+
+TEST(FileSystem, ForceDirectoriesOnAMissingDriveNamesTheFolder) {
+  const char16_t drive = MissingDrive();
+  ASSERT_NE(drive, 0);
+  const std::u16string path = std::u16string(1, drive) + u":\\pics\\2024";
+  try {
+    ForceDirectories(path);
+    FAIL() << "no error";
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.message().rfind(u"无法创建文件夹：" + path + u"（", 0), 0u) << U16ToUtf8(e.message());
+  }
+}
+
 TEST(FileSystem, DriveFreeSpaceAsksTheDriveRoot) {
   TempDir dir;
   const char16_t letter = dir.path()[0];
@@ -101,13 +120,8 @@ TEST(FileSystem, DriveFreeSpaceAsksTheDriveRoot) {
   ASSERT_GT(drive, 0);
   EXPECT_LT(std::llabs(drive - GetFreeSpaceFor(dir.path())), int64_t{64} << 20);
   // A drive that does not exist answers 0.
-  const DWORD drives = GetLogicalDrives();
-  for (int i = 25; i >= 2; --i) {
-    if (!(drives & (1u << i))) {
-      EXPECT_EQ(GetDriveFreeSpace(static_cast<char16_t>(u'A' + i)), 0);
-      break;
-    }
-  }
+  ASSERT_NE(MissingDrive(), 0);
+  EXPECT_EQ(GetDriveFreeSpace(MissingDrive()), 0);
 }
 #endif
 
