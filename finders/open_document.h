@@ -1,0 +1,12 @@
+// The document open right now in the highest Microsoft Office or WPS Office
+// frame of the window stack that yields one.
+#pragma once
+#include <string>
+
+namespace pelmora {
+
+// The path exactly as the application reports it, or empty. Blocks while the
+// applications answer; shows nothing.
+std::wstring GetOpenedOfficeFile();
+
+}  // namespace pelmora
