@@ -101,6 +101,7 @@ void AboutBox::FormCreate() {
   if (linkVisited_) controls_->SetTextColor(lbl_TolvikLink, kPurple);
   SetWindowTextW(Control(lbl_AppVer), GetAppVersionText().c_str());
   SetWindowTextW(Control(lbl_CompileDay), L"2024.8.19");
+  controls_->Layout();
 }
 
 void AboutBox::FormShow() { Tooltips::SetAppHintTextColor(RGB(0, 0, 0)); }

@@ -150,11 +150,28 @@ RECT ControlSet::PlaceNow(const ControlSpec& s) const {
   return r;
 }
 
+// A one-line label grows to show its whole text, as the fonts that stand in
+// for the designed ones can be wider.
+int ControlSet::LabelWidth(const Live& l, int designed) const {
+  int n = GetWindowTextLengthW(l.hwnd);
+  std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(l.hwnd, &text[0], n + 1)));
+  if (text.find(L'\n') != std::wstring::npos) return designed;
+  HDC dc = GetDC(l.hwnd);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(l.hwnd, WM_GETFONT, 0, 0)));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(l.hwnd, dc);
+  return size.cx > designed ? size.cx : designed;
+}
+
 void ControlSet::Layout() {
   HDWP dwp = BeginDeferWindowPos(static_cast<int>(live_.size()));
   for (const Live& l : live_) {
     if (!l.hwnd) continue;
     RECT r = PlaceNow(*l.spec);
+    if (l.spec->kind == Kind::Label || l.spec->kind == Kind::PlainLabel) r.right = r.left + LabelWidth(l, r.right - r.left);
     int h = r.bottom - r.top;
     if (l.spec->kind == Kind::DropList) h *= kDropListRows;
     if (dwp)
@@ -199,6 +216,7 @@ void ControlSet::SetLinkLook(int id, bool on) {
   if (!l || !l->hwnd || l->linkLook == on) return;
   l->linkLook = on;
   SendMessageW(l->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(l->spec->font ? *l->spec->font : form_->font, on)), TRUE);
+  Layout();  // the slanted text can be wider
 }
 
 ControlSet::Live* ControlSet::Find(int id) {

@@ -92,6 +92,7 @@ class ControlSet {
     bool linkLook;
   };
   HFONT FontFor(const FontSpec& f, bool linkLook);
+  int LabelWidth(const Live& l, int designed) const;
   void FreeFonts();
   RECT DesignRect(const ControlSpec& s) const;  // scaled, relative to its parent
   RECT PlaceNow(const ControlSpec& s) const;     // form client coordinates
