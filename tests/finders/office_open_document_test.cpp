@@ -2,6 +2,9 @@
 // document, against fake applications in peer processes.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <thread>
+
 #include "office_fixture.h"
 #include "open_document.h"
 
@@ -122,6 +125,34 @@ TEST_F(OpenDocumentTest, FrameOfBothWordTestsAsksMicrosoftWord) {
   OfficePeer* word = Run(nullptr, L"Word.Application", L"ActiveDocument", kExcelPath);
   ASSERT_TRUE(word);
   EXPECT_EQ(GetOpenedOfficeFile(), kExcelPath);
+}
+
+// The walk has no time limit of its own: an application that stops
+// answering holds it up. When that application goes away, the walk ends with
+// nothing found instead of failing or hanging on.
+TEST_F(OpenDocumentTest, ApplicationThatStopsAnsweringHoldsTheWalkUntilItGoes) {
+  OfficePeer* hung = Run(kMSWordFrame, L"Word.Application", L"ActiveDocument", kWordPath, L"", false, true);
+  ASSERT_TRUE(hung);
+  ASSERT_TRUE(StackOnTop({hung->Frame()}));
+
+  struct Outcome {
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::wstring path = L"not returned";
+    ~Outcome() { CloseHandle(done); }
+  };
+  auto outcome = std::make_shared<Outcome>();
+  std::thread walk([outcome] {
+    outcome->path = GetOpenedOfficeFile();  // sets up its own apartment on this thread
+    SetEvent(outcome->done);
+  });
+  EXPECT_EQ(WaitForSingleObject(outcome->done, 1500), static_cast<DWORD>(WAIT_TIMEOUT));
+  TerminateProcess(hung->Process(), 1);
+  if (WaitForSingleObject(outcome->done, 30000) != WAIT_OBJECT_0) {
+    walk.detach();  // the outcome stays alive with the thread
+    FAIL() << "the walk did not end after the application went away";
+  }
+  walk.join();
+  EXPECT_EQ(outcome->path, L"");
 }
 
 }  // namespace
