@@ -35,20 +35,23 @@ class ClipOwnerWindow {
   HWND hwnd_ = nullptr;
 };
 
-bool HasNewTextAnswer(DWORD sequenceBefore) {
-  return GetClipboardSequenceNumber() != sequenceBefore && IsClipboardFormatAvailable(CF_UNICODETEXT) &&
-         GetOpenClipboardWindow() == nullptr;
-}
+enum class Answer { None, Opened, Held };
 
-// Waits for the command program's text. Messages sent to this thread's
-// windows are handled meanwhile: a program that empties a clipboard one of
-// them owns sends it WM_DESTROYCLIPBOARD and waits for the answer.
-bool WaitForNewClipboardText(DWORD sequenceBefore, DWORD timeoutMs) {
+// Waits for the command program's text and opens the clipboard on it.
+// Messages sent to this thread's windows are handled meanwhile: a program
+// that empties a clipboard one of them owns sends it WM_DESTROYCLIPBOARD and
+// waits for the answer. Held: the text came but the clipboard stayed open
+// elsewhere until the time ran out.
+Answer WaitForNewClipboardText(DWORD sequenceBefore, DWORD timeoutMs, HWND owner) {
   ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  bool answered = false;
   for (;;) {
-    if (HasNewTextAnswer(sequenceBefore)) return true;
+    if (!answered) {
+      answered = GetClipboardSequenceNumber() != sequenceBefore && IsClipboardFormatAvailable(CF_UNICODETEXT);
+    }
+    if (answered && OpenClipboard(owner)) return Answer::Opened;
     ULONGLONG now = GetTickCount64();
-    if (now >= deadline) return false;
+    if (now >= deadline) return answered ? Answer::Held : Answer::None;
     DWORD slice = static_cast<DWORD>(deadline - now < 10 ? deadline - now : 10);
     MsgWaitForMultipleObjectsEx(0, nullptr, slice, QS_SENDMESSAGE, 0);
     MSG msg;
@@ -56,10 +59,8 @@ bool WaitForNewClipboardText(DWORD sequenceBefore, DWORD timeoutMs) {
   }
 }
 
-// The clipboard's Unicode text, empty when it holds none; throws when the
-// clipboard cannot be opened.
-std::wstring ReadClipboardText(HWND owner) {
-  if (!OpenClipboard(owner)) throw ClipboardError();
+// The open clipboard's Unicode text, empty when it holds none; closes it.
+std::wstring TakeClipboardText() {
   std::wstring text;
   if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
     if (const auto* p = static_cast<const wchar_t*>(GlobalLock(h))) {
@@ -85,10 +86,11 @@ std::wstring AskCommandProgram(HWND lister, const std::wstring& program, const s
   HINSTANCE started = ShellExecuteW(nullptr, nullptr, program.c_str(), Command.c_str(), nullptr, SW_SHOWNORMAL);
   if (reinterpret_cast<INT_PTR>(started) <= 32) return std::wstring();
   SendMessageW(lister, WM_KILLFOCUS, 0, 0);
-  bool answered = WaitForNewClipboardText(sequenceBefore, kDirectoryOpusAnswerWaitMs);
+  Answer answer = WaitForNewClipboardText(sequenceBefore, kDirectoryOpusAnswerWaitMs, owner);
   SendMessageW(lister, WM_SETFOCUS, 0, 0);
-  if (!answered) return std::wstring();
-  std::wstring text = ReadClipboardText(owner);
+  if (answer == Answer::None) return std::wstring();
+  if (answer == Answer::Held) throw ClipboardError();
+  std::wstring text = TakeClipboardText();
   std::u16string trimmed = TrimChars(std::u16string(text.begin(), text.end()), u"\"", false);
   return std::wstring(trimmed.begin(), trimmed.end());
 }
