@@ -76,6 +76,8 @@ class Pelmora : public ::testing::Test {
             return box || IsWindowEnabled(Item(btn_ExtractImages));
           },
           30000);
+      // An error box comes just after the controls are given back.
+      if (over && !box) WaitUntil([&] { return (box = FindBox(g_main)) != nullptr; }, 1000);
       if (!over || !box) break;
       Sleep(100);
       SeenBox b{BoxText(box), TextOf(box), GetDlgItem(box, IDYES) && GetDlgItem(box, IDNO)};
@@ -163,7 +165,8 @@ TEST_F(Pelmora, SameNameFolderBesideTheDocument) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].caption, L"提取完毕");
   EXPECT_TRUE(seen[0].yesNo);
-  EXPECT_EQ(seen[0].text.substr(0, 12), L"已提取图片： 3 张\r");
+  const std::wstring head = L"已提取图片： 3 张\r";
+  EXPECT_EQ(seen[0].text.substr(0, head.size()), head);
   EXPECT_EQ(FilesIn(tmp / L"slides.v2"), (std::vector<std::wstring>{L"a.png", L"b.jpg", L"c.gif"}));
 }
 

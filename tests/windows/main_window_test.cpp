@@ -4,6 +4,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "dpi.h"
 #include "main_window_table.h"
 
@@ -241,6 +243,88 @@ TEST_F(MainWindowTest, BoxesAppearWhileTheWindowIsNormal) {
     EXPECT_EQ(Boxes()[0].flags, static_cast<UINT>(MB_OK | MB_ICONWARNING));
     EXPECT_EQ(IsStayOnTop(window), c.onTopAfter);
   }
+}
+
+}  // namespace
+}  // namespace pelmora::test
+
+namespace pelmora::test {
+namespace {
+
+LOGFONTW FontOf(HWND h) {
+  LOGFONTW lf{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+  return lf;
+}
+
+TEST_F(MainWindowTest, HintsReachTheTooltipWithTheirLinesAndStayTenSeconds) {
+  HWND tip = window.Hints().Handle();
+  ASSERT_TRUE(IsWindow(tip));
+  EXPECT_EQ(SendMessageW(tip, TTM_GETDELAYTIME, TTDT_AUTOPOP, 0), 10000);
+  struct Row {
+    int id;
+    const wchar_t* shown;
+  };
+  const Row rows[] = {
+      {btn_ExtractImages, L"注意：同名文件将被覆盖！！！"},
+      // The bare "\r" of the range help becomes a line break the tooltip knows.
+      {edt_FileSizeRange1,
+       L"1-5      表示 1 到 5 之间（含起止点）\r\n10-      表示 ≤10\r\n20+      表示 ≥20\r\n\r\n支持小数\r\n多个范围之间用逗号分隔\r\n满足其中一个条件即可"},
+  };
+  for (const Row& r : rows) {
+    wchar_t buf[1024] = {};
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = window;
+    ti.uId = reinterpret_cast<UINT_PTR>(C(r.id));
+    ti.lpszText = buf;
+    SendMessageW(tip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&ti));
+    EXPECT_STREQ(buf, r.shown);
+  }
+}
+
+TEST_F(MainWindowTest, DpiChangeScalesPlacesAndFonts) {
+  const UINT dpi = 192;
+  SIZE outer = OuterSizeForClient(1222, 695, GetWindowLongW(window, GWL_STYLE), GetWindowLongW(window, GWL_EXSTYLE), dpi);
+  RECT suggested{0, 0, outer.cx, outer.cy};
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  RECT r;
+  GetWindowRect(C(edt_SourceFile), &r);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+  RECT client;
+  GetClientRect(window, &client);
+  int dx = client.right - 1222;  // the frame may not give exactly the asked client size
+  EXPECT_NEAR(r.left, 290, 1);
+  EXPECT_NEAR(r.top, 29, 1);
+  EXPECT_NEAR(r.right - r.left, 795 + dx, 1);
+  EXPECT_EQ(FontOf(C(edt_SourceFile)).lfHeight, -24);
+  EXPECT_EQ(FontOf(C(lbl_About)).lfHeight, -22);
+  EXPECT_EQ(FontOf(C(btn_ExtractImages)).lfWeight, FW_BOLD);
+}
+
+TEST_F(MainWindowTest, AboutLabelLooksLikeALinkWhileThePointerIsOverIt) {
+  HWND label = C(lbl_About);
+  EXPECT_FALSE(FontOf(label).lfItalic);
+  SendMessageW(label, WM_MOUSEMOVE, 0, MAKELPARAM(2, 2));
+  EXPECT_TRUE(FontOf(label).lfItalic);
+  EXPECT_TRUE(FontOf(label).lfUnderline);
+  SendMessageW(label, WM_SETCURSOR, reinterpret_cast<WPARAM>(label), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+  SendMessageW(label, WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(FontOf(label).lfItalic);
+  EXPECT_FALSE(FontOf(label).lfUnderline);
+}
+
+TEST_F(MainWindowTest, PointerOverAPathFieldRewritesItsHint) {
+  std::wstring path = L"C:\\" + std::wstring(200, L'深');
+  SetText(edt_SourceFile, path);
+  SendMessageW(C(edt_SourceFile), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  std::wstring hint = window.Hints().Hint(C(edt_SourceFile));
+  hint.erase(std::remove(hint.begin(), hint.end(), L'\r'), hint.end());
+  EXPECT_EQ(hint, path);
+  SetText(edt_SourceFile, L"C:\\a.docx");
+  SendMessageW(C(edt_SourceFile), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+  EXPECT_EQ(window.Hints().Hint(C(edt_SourceFile)), L"");
 }
 
 }  // namespace
