@@ -33,6 +33,20 @@ TOOLINFOW ToolFor(HWND form, HWND control, wchar_t* text) {
   return ti;
 }
 
+// A disabled control gets no mouse messages: its form gets them. A second
+// tool over the control's place on the form shows the hint then.
+TOOLINFOW PlaceToolFor(HWND form, HWND control, wchar_t* text) {
+  TOOLINFOW ti{};
+  ti.cbSize = sizeof ti;
+  ti.uFlags = TTF_SUBCLASS;
+  ti.hwnd = form;
+  ti.uId = static_cast<UINT_PTR>(GetDlgCtrlID(control));
+  ti.lpszText = text;
+  GetWindowRect(control, &ti.rect);
+  MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&ti.rect), 2);
+  return ti;
+}
+
 }  // namespace
 
 Tooltips::~Tooltips() { Destroy(); }
@@ -65,8 +79,18 @@ void Tooltips::SetHint(HWND control, const std::wstring& text) {
   bool known = hints_.count(control) != 0;
   hints_[control] = text;
   std::wstring shown = ForDisplay(text);
+  UINT op = known ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW;
   TOOLINFOW ti = ToolFor(form_, control, &shown[0]);
-  SendMessageW(tip_, known ? TTM_UPDATETIPTEXTW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+  SendMessageW(tip_, op, 0, reinterpret_cast<LPARAM>(&ti));
+  ti = PlaceToolFor(form_, control, &shown[0]);
+  SendMessageW(tip_, op, 0, reinterpret_cast<LPARAM>(&ti));
+}
+
+void Tooltips::UpdatePlaces() {
+  for (auto& h : hints_) {
+    TOOLINFOW ti = PlaceToolFor(form_, h.first, nullptr);
+    SendMessageW(tip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&ti));
+  }
 }
 
 std::wstring Tooltips::Hint(HWND control) const {

@@ -19,6 +19,8 @@ class Tooltips {
 
   void SetHint(HWND control, const std::wstring& text);
   std::wstring Hint(HWND control) const;
+  // After the controls have moved.
+  void UpdatePlaces();
   // Shows the control's hint at the pointer at once; hides it when empty.
   void ShowNow(HWND control);
 

@@ -283,6 +283,41 @@ TEST_F(MainWindowTest, HintsReachTheTooltipWithTheirLinesAndStayTenSeconds) {
   }
 }
 
+// Disabled controls get no mouse messages; their hints come from a tool
+// over their place on the form, which must follow them when they move.
+TEST_F(MainWindowTest, DisabledTypeBoxesShowTheirHintsFromTheirPlaceOnTheForm) {
+  HWND tip = window.Hints().Handle();
+  ASSERT_FALSE(Enabled(chk_heif));
+  auto place = [&] {
+    wchar_t buf[256] = {};
+    TOOLINFOW ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = window;
+    ti.uId = chk_heif;
+    ti.lpszText = buf;
+    EXPECT_TRUE(SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&ti)));
+    EXPECT_STREQ(buf, L"高效率图像文件格式");
+    return ti.rect;
+  };
+  auto actual = [&] {
+    RECT r;
+    GetWindowRect(C(chk_heif), &r);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  };
+  RECT before = place(), now = actual();
+  EXPECT_TRUE(EqualRect(&before, &now));
+  // A new dpi moves every control.
+  const UINT dpi = DpiOf(window) * 2;
+  SIZE outer = OuterSizeForClient(1222, 695, GetWindowLongW(window, GWL_STYLE), GetWindowLongW(window, GWL_EXSTYLE), dpi);
+  RECT suggested{0, 0, outer.cx, outer.cy};
+  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  RECT after = place();
+  now = actual();
+  EXPECT_TRUE(EqualRect(&after, &now));
+  EXPECT_FALSE(EqualRect(&after, &before));
+}
+
 TEST_F(MainWindowTest, DpiChangeScalesPlacesAndFonts) {
   const UINT dpi = 192;
   SIZE outer = OuterSizeForClient(1222, 695, GetWindowLongW(window, GWL_STYLE), GetWindowLongW(window, GWL_EXSTYLE), dpi);
