@@ -107,7 +107,7 @@ class Automation : public IDispatch {
   }
 
  private:
-  virtual ~Automation() = default;
+  virtual ~Automation() { Log(role_ + L" released"); }
   LONG refs_ = 1;
   std::wstring role_;
   std::vector<Member> members_;

@@ -90,6 +90,16 @@ TEST_F(OfficeAutomationTest, FrameChoosesTheApplicationAsked) {
   }
 }
 
+TEST_F(OfficeAutomationTest, DocumentObjectIsReleased) {
+  OfficePeer* peer = Run(kMSWordFrame, L"Word.Application", L"ActiveDocument", kPath);
+  ASSERT_TRUE(peer);
+  ASSERT_EQ(GetWordDocumentPath(peer->Frame()), kPath);
+  // The last release reaches the peer once the proxy goes; allow it a moment.
+  DWORD start = GetTickCount();
+  while (!Contains(peer->Calls(), L"document released") && GetTickCount() - start < 5000) Sleep(50);
+  EXPECT_TRUE(Contains(peer->Calls(), L"document released"));
+}
+
 TEST_F(OfficeAutomationTest, NoDocumentOpenGivesEmpty) {
   struct Case {
     const char* name;
