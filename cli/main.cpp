@@ -213,14 +213,19 @@ class ConsoleHost : public JobHost {
     const int64_t now = TickCountMs();
     if (now - lastProgress_ < 200) return;
     lastProgress_ = now;
-    Write(stderr, u"\r正在提取第 " + ToU16(entries_) + u" 个文件：" + name + u"\x1b[K");
-    progressShown_ = true;
+    // Plain blanks wipe the previous line: older Windows consoles show
+    // terminal escape codes as they are.
+    const std::u16string line = u"正在提取第 " + ToU16(entries_) + u" 个文件：" + name;
+    const size_t pad = progressWidth_ > line.size() ? progressWidth_ - line.size() : 0;
+    Write(stderr, u"\r" + line + std::u16string(pad, u' '));
+    progressWidth_ = line.size();
   }
 
   void ClearProgress() {
-    if (!progressShown_) return;
-    Write(stderr, u"\r\x1b[K");
-    progressShown_ = false;
+    if (progressWidth_ == 0) return;
+    // Chinese characters take two columns.
+    Write(stderr, u"\r" + std::u16string(progressWidth_ * 2, u' ') + u"\r");
+    progressWidth_ = 0;
   }
 
  private:
@@ -228,7 +233,7 @@ class ConsoleHost : public JobHost {
   bool showProgress_;
   long long entries_ = 0;
   int64_t lastProgress_ = 0;
-  bool progressShown_ = false;
+  size_t progressWidth_ = 0;  // characters of the progress line on screen, 0 when none
 };
 
 int RunDocument(const Options& o, const std::u16string& document, bool withHeading) {
