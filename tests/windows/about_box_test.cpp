@@ -28,12 +28,14 @@ std::wstring TextOf(HWND h) {
 
 void CALLBACK LookAndClose(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
-  HWND box = FindWindowW(kAboutBoxClass, nullptr);
+  // This process's box: other test programs may show theirs at the same time.
+  AboutBox* about = g_window->About();
+  HWND box = about ? about->Handle() : nullptr;
   g_seen.boxUp = box && IsWindowVisible(box);
   g_seen.ownerOnTop = IsStayOnTop(g_owner);
   g_seen.ownerEnabled = IsWindowEnabled(g_owner) != FALSE;
-  AboutBox* g_box = g_window->About();
-  if (box && g_box) {
+  AboutBox* g_box = about;
+  if (box) {
     g_seen.title = TextOf(box);
     g_seen.version = TextOf(g_box->Control(lbl_AppVer));
     g_seen.date = TextOf(g_box->Control(lbl_CompileDay));
@@ -62,7 +64,8 @@ class AboutBoxTest : public MainWindowTest {
     // A click on the label, as the mouse gives it.
     SendMessageW(C(lbl_About), WM_LBUTTONDOWN, MK_LBUTTON, 0);
     SendMessageW(C(lbl_About), WM_LBUTTONUP, 0, 0);
-    EXPECT_FALSE(FindWindowW(kAboutBoxClass, nullptr)) << "closed when the click returns";
+    ASSERT_NE(window.About(), nullptr);
+    EXPECT_FALSE(window.About()->IsShowing()) << "closed when the click returns";
   }
 };
 
