@@ -29,19 +29,24 @@ jobs=$(nproc)
 
 b=$deps/build-$triple
 rm -rf "$b"; mkdir -p "$b"
-cmake -S "$src/pcre2" -B "$b/pcre2" "${common[@]}" \
+log=$deps/build-$triple.log
+: > "$log"
+# The libraries' own warnings go to the log; it is shown when a step fails.
+quiet() { "$@" >>"$log" 2>&1 || { tail -n 40 "$log" >&2; echo "build-deps: failed: $*" >&2; exit 1; }; }
+echo "build-deps: building PCRE2 and libzip for $triple" >&2
+quiet cmake -S "$src/pcre2" -B "$b/pcre2" "${common[@]}" \
   -DBUILD_STATIC_LIBS=ON -DPCRE2_BUILD_PCRE2_8=OFF -DPCRE2_BUILD_PCRE2_16=ON \
   -DPCRE2_BUILD_PCRE2_32=OFF -DPCRE2_SUPPORT_UNICODE=ON -DPCRE2_SUPPORT_JIT=ON \
-  -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF >/dev/null
-cmake --build "$b/pcre2" -j"$jobs" >/dev/null
-cmake --install "$b/pcre2" >/dev/null
+  -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF
+quiet cmake --build "$b/pcre2" -j"$jobs"
+quiet cmake --install "$b/pcre2"
 
-cmake -S "$src/libzip" -B "$b/libzip" "${common[@]}" \
+quiet cmake -S "$src/libzip" -B "$b/libzip" "${common[@]}" \
   -DENABLE_BZIP2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_COMMONCRYPTO=OFF \
   -DENABLE_GNUTLS=OFF -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF \
-  -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF >/dev/null
-cmake --build "$b/libzip" -j"$jobs" >/dev/null
-cmake --install "$b/libzip" >/dev/null
+  -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+quiet cmake --build "$b/libzip" -j"$jobs"
+quiet cmake --install "$b/libzip"
 
 rm -rf "$b"
 touch "$stamp"
