@@ -10,6 +10,7 @@
 #include "main_window_ids.h"
 #include "main_window_table.h"
 #include "message_box.h"
+#include "popup_menu.h"
 #include "version_text.h"
 
 namespace pelmora {
@@ -36,8 +37,14 @@ void AllowMessageFromLowerIntegrity(UINT msg) {
 
 MainWindow::MainWindow() = default;
 
+const MenuItemSpec kDropMenu[] = {
+    {mni_AsOfficeFileToExtract, L"作为待处理的Office文件"},
+    {mni_AsFolderSaveImgs, L"作为图片保存路径"},
+};
+
 MainWindow::~MainWindow() {
   if (h_) DestroyWindow(h_);
+  if (PopupMenu) DestroyMenu(PopupMenu);
 }
 
 bool MainWindow::Create(bool quitOnClose) {
@@ -71,6 +78,8 @@ void MainWindow::FormCreate() {
   WatchMouseMove(Control(edt_FolderPathImgExtract), OnPathFieldMouseMove, this);
 
   SetText(L"Pelmora " + GetAppVersionText());
+  DroppedFilePath.clear();
+  if (!PopupMenu) PopupMenu = CreatePopupFromTable(kDropMenu, sizeof kDropMenu / sizeof kDropMenu[0]);
   tips_.SetHint(Control(edt_FileSizeRange1), kRangeHelpHint);
   tips_.SetHint(Control(edt_FileSizeRange2), kRangeHelpHint);
   DragAcceptFiles(h_, TRUE);
@@ -137,7 +146,16 @@ void MainWindow::OnCommand(int id, int code) {
     case chk_FolderSavedSameAsSourceFileName: chk_FolderSavedSameAsSourceFileNameClick(); break;
     case chk_AllwaysOnTop: chk_AllwaysOnTopClick(); break;
     case lbl_About: lbl_AboutClick(); break;
-    // The "..." buttons get their pickers later; a click does nothing yet.
+    case btn_SourceFile: btn_SourceFileClick(); break;
+    case btn_FolderPathImgExtract: btn_FolderPathImgExtractClick(); break;
+    default: break;
+  }
+}
+
+void MainWindow::OnMenuCommand(int id) {
+  switch (id) {
+    case mni_AsOfficeFileToExtract: mni_AsOfficeFileToExtractClick(); break;
+    case mni_AsFolderSaveImgs: mni_AsFolderSaveImgsClick(); break;
     default: break;
   }
 }
@@ -154,7 +172,13 @@ LRESULT MainWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     case WM_COMMAND:
-      if (lp) OnCommand(LOWORD(wp), HIWORD(wp));
+      if (lp)
+        OnCommand(LOWORD(wp), HIWORD(wp));
+      else if (HIWORD(wp) == 0)
+        OnMenuCommand(LOWORD(wp));
+      return 0;
+    case WM_DROPFILES:
+      WMDropFiles(reinterpret_cast<HDROP>(wp));
       return 0;
     case WM_CTLCOLORSTATIC:
       return OnColorStatic(reinterpret_cast<HDC>(wp), reinterpret_cast<HWND>(lp));

@@ -1,16 +1,28 @@
 // The main window: two path fields, the type and size filters, the button
 // that starts the extraction and the stay-on-top switch.
 #pragma once
+#include <windows.h>
+#include <shellapi.h>
+
 #include <memory>
+#include <string>
 
 #include "control_table.h"
 #include "job.h"
+#include "open_folder.h"
 #include "tooltips.h"
 #include "window_base.h"
 
 namespace pelmora {
 
 class AboutBox;
+
+// The look-ups behind Ctrl + "..."; tests put in their own.
+struct PathFinders {
+  std::wstring (*officeFile)();
+  void (*folder)(const std::wstring& ManagerName, bool ExplorerFallback, TOpenedFolderInfo& Info);
+};
+PathFinders SystemPathFinders();
 
 class MainWindow : public WindowBase {
  public:
@@ -29,6 +41,10 @@ class MainWindow : public WindowBase {
   bool JobRunning() const { return jobRunning_; }
   // Where the free-space check asks; tests stand in for the disk here.
   void SetFreeSpaceQueries(const FreeSpaceQueries& q) { freeSpace_ = q; }
+  void SetPathFinders(const PathFinders& f) { finders_ = f; }
+  // The first item of the latest drop while its pop-up menu may still use it.
+  const std::wstring& DroppedPath() const { return DroppedFilePath; }
+  HMENU DropMenu() const { return PopupMenu; }
 
   // Handlers, named after the control and the event.
   void btn_ExtractImagesClick();
@@ -36,6 +52,11 @@ class MainWindow : public WindowBase {
   void chk_FolderSavedSameAsSourceFileNameClick();
   void chk_AllwaysOnTopClick();
   void lbl_AboutClick();
+  void btn_SourceFileClick();
+  void btn_FolderPathImgExtractClick();
+  void WMDropFiles(HDROP drop);
+  void mni_AsOfficeFileToExtractClick();
+  void mni_AsFolderSaveImgsClick();
   void ShowEditFullTextHint(HWND edit);
 
   // A modal message box inside the stay-on-top bracket.
@@ -53,6 +74,11 @@ class MainWindow : public WindowBase {
   void FormCreate();
   void FormActivate();
   void OnCommand(int id, int code);
+  void OnMenuCommand(int id);
+  // Puts the dropped file in the source field when it is a usable
+  // document; else tells the user why not.
+  void TakeDroppedFileAsSource(const std::wstring& path);
+  void DropBox(const wchar_t* text);
   void ClosingStep();
   void StartWindowDrag();
   LRESULT OnColorStatic(HDC dc, HWND control);
@@ -64,6 +90,9 @@ class MainWindow : public WindowBase {
   bool jobRunning_ = false;
   bool closeAfterJob_ = false;
   FreeSpaceQueries freeSpace_;
+  PathFinders finders_ = SystemPathFinders();
+  std::wstring DroppedFilePath;
+  HMENU PopupMenu = nullptr;
 };
 
 }  // namespace pelmora

@@ -44,6 +44,12 @@ enum MainControl : int {
   lbl_About,
 };
 
+// The items of the pop-up menu that an ambiguous drop opens.
+enum MainMenuItem : int {
+  mni_AsOfficeFileToExtract = 200,
+  mni_AsFolderSaveImgs,
+};
+
 constexpr int kTypeBoxFirst = chk_jpg;
 constexpr int kTypeBoxLast = chk_WebP;
 

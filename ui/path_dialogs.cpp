@@ -1,0 +1,51 @@
+#include "path_dialogs.h"
+
+#include "com_ref.h"
+
+namespace pelmora {
+namespace {
+
+const COMDLG_FILTERSPEC kOfficeTypes[] = {{L"受支持的文件(*.docx;*.xlsx;*.pptx;)", L"*.docx;*.xlsx;*.pptx"}};
+
+HRESULT SystemDialog(IFileOpenDialog** dialog) {
+  return CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
+                          reinterpret_cast<void**>(dialog));
+}
+
+FileDialogFactory g_factory = SystemDialog;
+
+}  // namespace
+
+const DialogSpec kOfficeFileDialog{L"选择 Office 文件", FOS_FILEMUSTEXIST, kOfficeTypes, 1};
+const DialogSpec kFolderDialog{L"图片即将提取到...", FOS_PICKFOLDERS | FOS_PATHMUSTEXIST | FOS_FORCESHOWHIDDEN,
+                               nullptr, 0};
+
+FileDialogFactory SetFileDialogFactory(FileDialogFactory f) {
+  FileDialogFactory old = g_factory;
+  g_factory = f ? f : SystemDialog;
+  return old;
+}
+
+HRESULT ConfigureDialog(IFileDialog* dialog, const DialogSpec& spec) {
+  HRESULT hr = dialog->SetOptions(spec.options);
+  if (SUCCEEDED(hr)) hr = dialog->SetTitle(spec.title);
+  if (SUCCEEDED(hr) && spec.typeCount) hr = dialog->SetFileTypes(spec.typeCount, spec.types);
+  return hr;
+}
+
+std::wstring PickPath(HWND owner, const DialogSpec& spec) {
+  ComRef<IFileOpenDialog> dialog;
+  if (FAILED(g_factory(dialog.Put())) || !dialog) return {};
+  if (FAILED(ConfigureDialog(dialog.Get(), spec))) return {};
+  // Cancelling answers HRESULT_FROM_WIN32(ERROR_CANCELLED): nothing chosen.
+  if (dialog->Show(owner) != S_OK) return {};
+  ComRef<IShellItem> item;
+  if (FAILED(dialog->GetResult(item.Put())) || !item) return {};
+  wchar_t* path = nullptr;
+  if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || !path) return {};
+  std::wstring chosen = path;
+  CoTaskMemFree(path);
+  return chosen;
+}
+
+}  // namespace pelmora

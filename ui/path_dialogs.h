@@ -1,0 +1,32 @@
+// The two dialogs behind the "..." buttons: the Office file to process and
+// the folder to extract into, both of the common item dialog kind.
+#pragma once
+#include <windows.h>
+#include <shobjidl.h>
+
+#include <string>
+
+namespace pelmora {
+
+struct DialogSpec {
+  const wchar_t* title;
+  FILEOPENDIALOGOPTIONS options;  // exactly these; the dialog's defaults are dropped
+  const COMDLG_FILTERSPEC* types;
+  UINT typeCount;
+};
+
+extern const DialogSpec kOfficeFileDialog;
+extern const DialogSpec kFolderDialog;
+
+// Where dialogs come from; tests put in one that records and answers.
+using FileDialogFactory = HRESULT (*)(IFileOpenDialog** dialog);
+FileDialogFactory SetFileDialogFactory(FileDialogFactory f);  // nullptr: the system's again
+
+// Title, options and file types; no start folder, no file name, no places.
+HRESULT ConfigureDialog(IFileDialog* dialog, const DialogSpec& spec);
+
+// Shows a new dialog so configured, owned by owner, and waits. The chosen
+// item's file-system path; empty when the user cancels or the item has no path.
+std::wstring PickPath(HWND owner, const DialogSpec& spec);
+
+}  // namespace pelmora
