@@ -12,11 +12,13 @@
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 #include "text.h"
 
 #ifdef _WIN32
 #include <windows.h>
+#include <psapi.h>
 #else
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +56,17 @@ void Put32(std::string& z, size_t at, uint32_t v) {
 const char kCentralSignature[] = "PK\x01\x02";
 const char kEndSignature[] = "PK\x05\x06";
 
+CentralRecord ReadCentralRecord(const std::string& zip, size_t at) {
+  CentralRecord r;
+  r.offset = at;
+  r.flags = Get16(zip, at + 8);
+  r.method = Get16(zip, at + 10);
+  r.crc = Get32(zip, at + 16);
+  r.size = Get32(zip, at + 24);
+  r.localOffset = Get32(zip, at + 42);
+  return r;
+}
+
 CentralRecord MustFind(const std::string& zip, const std::string& name) {
   CentralRecord r;
   if (!FindCentralRecord(zip, name, &r)) {
@@ -74,30 +87,40 @@ zip_flags_t NameFlags(NameFlag f) {
   return ZIP_FL_ENC_GUESS;
 }
 
-// A libzip source of n zero bytes, made as they are read.
-struct ZeroSource {
-  uint64_t size, pos = 0;
+// A libzip source made as it is read: n zero bytes (never held in memory)
+// or the given data, with or without telling libzip its size.
+struct StreamSource {
+  std::string data;
+  uint64_t zeros = 0;
+  bool tellSize = true;
+  uint64_t pos = 0;
   zip_error_t error;
+  uint64_t size() const { return zeros ? zeros : data.size(); }
 };
-zip_int64_t ReadZeros(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-  ZeroSource* z = static_cast<ZeroSource*>(state);
+zip_int64_t ReadStream(void* state, void* out, zip_uint64_t len, zip_source_cmd_t cmd) {
+  StreamSource* z = static_cast<StreamSource*>(state);
   switch (cmd) {
     case ZIP_SOURCE_OPEN: z->pos = 0; return 0;
     case ZIP_SOURCE_READ: {
-      const zip_uint64_t n = std::min<zip_uint64_t>(len, z->size - z->pos);
-      std::memset(data, 0, static_cast<size_t>(n));
+      const zip_uint64_t n = std::min<zip_uint64_t>(len, z->size() - z->pos);
+      if (z->zeros)
+        std::memset(out, 0, static_cast<size_t>(n));
+      else
+        std::memcpy(out, z->data.data() + z->pos, static_cast<size_t>(n));
       z->pos += n;
       return static_cast<zip_int64_t>(n);
     }
     case ZIP_SOURCE_CLOSE: return 0;
     case ZIP_SOURCE_STAT: {
-      zip_stat_t* st = static_cast<zip_stat_t*>(data);
+      zip_stat_t* st = static_cast<zip_stat_t*>(out);
       zip_stat_init(st);
-      st->size = z->size;
-      st->valid |= ZIP_STAT_SIZE;
+      if (z->tellSize) {
+        st->size = z->size();
+        st->valid |= ZIP_STAT_SIZE;
+      }
       return sizeof(*st);
     }
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&z->error, data, len);
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&z->error, out, len);
     case ZIP_SOURCE_FREE:
       zip_error_fini(&z->error);
       delete z;
@@ -107,6 +130,15 @@ zip_int64_t ReadZeros(void* state, void* data, zip_uint64_t len, zip_source_cmd_
                                             ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default: zip_error_set(&z->error, ZIP_ER_OPNOTSUPP, 0); return -1;
   }
+}
+
+size_t EndRecordAt(const std::string& zip) {
+  const size_t at = zip.rfind(kEndSignature, std::string::npos, 4);
+  if (at == std::string::npos || at + 22 > zip.size()) {
+    ADD_FAILURE() << "fixture has no end record";
+    throw std::runtime_error("no end record");
+  }
+  return at;
 }
 
 }  // namespace
@@ -124,11 +156,17 @@ std::string BuildZip(const std::vector<ZipItem>& items) {
       index = zip_dir_add(za, item.name.c_str(), NameFlags(item.flag));
     } else {
       zip_source_t* src;
-      if (item.zeros) {
-        ZeroSource* z = new ZeroSource{item.zeros, 0, {}};
+      if (item.zeros || item.sizeUnknown) {
+        StreamSource* z = new StreamSource;
+        z->data = item.data;
+        z->zeros = item.zeros;
+        z->tellSize = !item.sizeUnknown;
         zip_error_init(&z->error);
-        src = zip_source_function(za, ReadZeros, z);
-        if (!src) delete z;
+        src = zip_source_function(za, ReadStream, z);
+        if (!src) {
+          zip_error_fini(&z->error);
+          delete z;
+        }
       } else {
         src = zip_source_buffer(za, item.data.data(), item.data.size(), 0);
       }
@@ -164,9 +202,23 @@ std::string BuildZip(const std::vector<ZipItem>& items) {
     Put16(bytes, r.localOffset + 6, Get16(bytes, r.localOffset + 6) & ~0x800);
   }
   // Check the fixture is what it claims to be, so a test never passes on a
-  // document it did not mean to build.
+  // document it did not mean to build. One walk over the directory, so that
+  // documents of many entries stay quick to make.
+  std::unordered_map<std::string, CentralRecord> records;
+  for (size_t at = bytes.find(kCentralSignature, 0, 4); at != std::string::npos && at + 46 <= bytes.size();
+       at = bytes.find(kCentralSignature, at + 46, 4)) {
+    const size_t nameLength = Get16(bytes, at + 28);
+    if (at + 46 + nameLength <= bytes.size()) records.emplace(bytes.substr(at + 46, nameLength), ReadCentralRecord(bytes, at));
+    at += nameLength;
+  }
   for (const ZipItem& item : items) {
-    const CentralRecord r = MustFind(bytes, item.store == Store::Directory && item.name.back() != '/' ? item.name + "/" : item.name);
+    const std::string name = item.store == Store::Directory && item.name.back() != '/' ? item.name + "/" : item.name;
+    const auto found = records.find(name);
+    if (found == records.end()) {
+      ADD_FAILURE() << "fixture has no entry " << name;
+      continue;
+    }
+    const CentralRecord& r = found->second;
     if (item.store == Store::Stored) {
       EXPECT_EQ(r.method, ZIP_CM_STORE) << item.name;
     } else if (item.store == Store::Deflated) {
@@ -189,12 +241,7 @@ bool FindCentralRecord(const std::string& zip, const std::string& name, CentralR
     const size_t nameLength = Get16(zip, at + 28);
     if (at + 46 + nameLength > zip.size() || zip.compare(at + 46, nameLength, name) != 0 || nameLength != name.size())
       continue;
-    out->offset = at;
-    out->flags = Get16(zip, at + 8);
-    out->method = Get16(zip, at + 10);
-    out->crc = Get32(zip, at + 16);
-    out->size = Get32(zip, at + 24);
-    out->localOffset = Get32(zip, at + 42);
+    *out = ReadCentralRecord(zip, at);
     return true;
   }
   return false;
@@ -221,6 +268,68 @@ void SetMethod(std::string& zip, const std::string& name, uint16_t method) {
   const CentralRecord r = MustFind(zip, name);
   Put16(zip, r.offset + 10, method);
   Put16(zip, r.localOffset + 8, method);
+}
+
+void SetCompressedSize(std::string& zip, const std::string& name, uint32_t size) {
+  const CentralRecord r = MustFind(zip, name);
+  Put32(zip, r.offset + 20, size);
+  Put32(zip, r.localOffset + 18, size);
+}
+
+void RenameEntry(std::string& zip, const std::string& from, const std::string& to) {
+  ASSERT_EQ(from.size(), to.size()) << "a rename keeps the length";
+  const CentralRecord r = MustFind(zip, from);
+  zip.replace(r.offset + 46, from.size(), to);
+  zip.replace(r.localOffset + 30, from.size(), to);
+}
+
+void SetZip64Sizes(std::string& zip, const std::string& name, uint64_t size, uint64_t compressedSize) {
+  const CentralRecord r = MustFind(zip, name);
+  const size_t end = EndRecordAt(zip);
+  ASSERT_EQ(Get16(zip, r.offset + 30), 0) << "the fixture's record already has extra fields";
+  ASSERT_EQ(Get16(zip, end + 20), 0) << "the fixture has an archive comment";
+  std::string extra(20, '\0');
+  Put16(extra, 0, 0x0001);
+  Put16(extra, 2, 16);
+  for (int i = 0; i < 8; ++i) {
+    extra[4 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    extra[12 + i] = static_cast<char>((compressedSize >> (8 * i)) & 0xFF);
+  }
+  Put32(zip, r.offset + 20, 0xFFFFFFFFu);
+  Put32(zip, r.offset + 24, 0xFFFFFFFFu);
+  Put16(zip, r.offset + 30, static_cast<uint16_t>(extra.size()));
+  const size_t nameLength = Get16(zip, r.offset + 28);
+  zip.insert(r.offset + 46 + nameLength, extra);
+  // The directory grew; nothing before it moved.
+  const size_t newEnd = end + extra.size();
+  Put32(zip, newEnd + 12, Get32(zip, newEnd + 12) + static_cast<uint32_t>(extra.size()));
+}
+
+std::vector<uint16_t> LocalExtraIds(const std::string& zip, const std::string& name) {
+  const CentralRecord r = MustFind(zip, name);
+  const size_t nameLength = Get16(zip, r.localOffset + 26);
+  const size_t extraLength = Get16(zip, r.localOffset + 28);
+  std::vector<uint16_t> ids;
+  for (size_t at = r.localOffset + 30 + nameLength, stop = at + extraLength; at + 4 <= stop;
+       at += 4 + Get16(zip, at + 2))
+    ids.push_back(Get16(zip, at));
+  return ids;
+}
+
+std::string CutCentralDirectory(const std::string& zip, size_t bytes) {
+  const size_t end = EndRecordAt(zip);
+  const size_t start = Get32(zip, end + 16);
+  if (bytes > end - start) {
+    ADD_FAILURE() << "the directory is shorter than the cut";
+    return zip;
+  }
+  return zip.substr(0, end - bytes) + zip.substr(end);
+}
+
+void SetEndEntryCount(std::string& zip, uint16_t count) {
+  const size_t end = EndRecordAt(zip);
+  Put16(zip, end + 8, count);
+  Put16(zip, end + 10, count);
 }
 
 std::string WithoutEndRecord(const std::string& zip) {
@@ -299,6 +408,71 @@ std::time_t ModificationTime(const std::u16string& path) {
   struct stat st;
   return stat(U16ToUtf8(path).c_str(), &st) == 0 ? st.st_mtime : 0;
 #endif
+}
+
+std::vector<std::u16string> ListTree(const std::u16string& folder) {
+  std::vector<std::u16string> paths;
+  std::error_code ec;
+  const fs::path root = Native(folder);
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path relative = it->path().lexically_relative(root);
+#ifdef _WIN32
+    const std::wstring w = relative.generic_wstring();
+    paths.push_back(std::u16string(w.begin(), w.end()));
+#else
+    paths.push_back(Utf8ToU16(relative.generic_string()));
+#endif
+  }
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+int64_t PeakMemoryRise(const std::function<void()>& f) {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS_EX before{};
+  before.cb = sizeof(before);
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&before), sizeof(before)))
+    return -1;
+  f();
+  PROCESS_MEMORY_COUNTERS_EX after{};
+  after.cb = sizeof(after);
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&after), sizeof(after)))
+    return -1;
+  // The peak cannot be reset here: an earlier, higher peak only makes the
+  // rise look larger, never smaller.
+  return static_cast<int64_t>(after.PeakPagefileUsage) - static_cast<int64_t>(before.PrivateUsage);
+#else
+  // Writing 5 to clear_refs sets the peak resident set back to the current one.
+  auto status = [](const char* key) -> int64_t {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind(key, 0) == 0) return std::stoll(line.substr(std::strlen(key))) * 1024;
+    return -1;
+  };
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";
+    reset.flush();
+    if (!reset) return -1;
+  }
+  const int64_t start = status("VmRSS:");
+  f();
+  const int64_t peak = status("VmHWM:");
+  return start < 0 || peak < 0 ? -1 : peak - start;
+#endif
+}
+
+int RecordingHost::ShowBox(const BoxMessage& box) {
+  boxes.push_back(box);
+  return box.box == Box::Report ? reportAnswer : kAnswerOk;
+}
+
+FilterSnapshot RecordingHost::ReadFilter() {
+  ++filterReads;
+  if (onFilterRead) onFilterRead(*this);
+  return filter;
 }
 
 }  // namespace pelmora::test

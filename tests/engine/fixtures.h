@@ -3,8 +3,12 @@
 #pragma once
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "job.h"
 
 namespace pelmora::test {
 
@@ -22,6 +26,9 @@ struct ZipItem {
   int madeByHost = -1;    // -1 leaves libzip's default
   uint32_t externalAttributes = 0;
   uint64_t zeros = 0;  // when set, the data is this many zero bytes, never held in memory
+  // The source keeps its size to itself, as a stream does: libzip then has
+  // to leave room for a ZIP64 size in the local header.
+  bool sizeUnknown = false;
 };
 
 std::string BuildZip(const std::vector<ZipItem>& items);
@@ -44,7 +51,21 @@ void FlipCentralCrc(std::string& zip, const std::string& name);
 void SetRecordedSize(std::string& zip, const std::string& name, uint32_t size);  // central and local
 void SetGeneralFlag(std::string& zip, const std::string& name, uint16_t bit);    // central and local
 void SetMethod(std::string& zip, const std::string& name, uint16_t method);      // central and local
+void SetCompressedSize(std::string& zip, const std::string& name, uint32_t size);  // central and local
+// Gives an entry another name of the same length, in both headers; libzip
+// itself never writes two entries of one name.
+void RenameEntry(std::string& zip, const std::string& from, const std::string& to);
+// Marks the central record's sizes as held in a ZIP64 extra field, and adds
+// one with these values. The local header keeps its own sizes.
+void SetZip64Sizes(std::string& zip, const std::string& name, uint64_t size, uint64_t compressedSize);
+// The header IDs of the extra fields in the entry's local header.
+std::vector<uint16_t> LocalExtraIds(const std::string& zip, const std::string& name);
 std::string WithoutEndRecord(const std::string& zip);
+// Drops the last bytes of the central directory; the end record still
+// claims the whole of it.
+std::string CutCentralDirectory(const std::string& zip, size_t bytes);
+// The entry count the end record claims (both of its fields).
+void SetEndEntryCount(std::string& zip, uint16_t count);
 
 std::string PatternBytes(size_t size, uint32_t seed);  // incompressible, reproducible
 
@@ -67,5 +88,33 @@ std::string ReadBytes(const std::u16string& path);  // empty when missing
 std::vector<std::u16string> ListFolder(const std::u16string& folder);  // sorted names; empty when missing
 int64_t FileSize(const std::u16string& path);  // -1 when missing
 std::time_t ModificationTime(const std::u16string& path);
+// Every file and folder below folder, as sorted relative paths with "/".
+std::vector<std::u16string> ListTree(const std::u16string& folder);
+
+// How far the process's memory rose above its level at the start while f
+// ran, in bytes: the resident set on Linux, private commit on Windows.
+// -1 where it cannot be measured.
+int64_t PeakMemoryRise(const std::function<void()>& f);
+
+// Remembers everything the job asks of its front end.
+class RecordingHost : public JobHost {
+ public:
+  std::vector<BoxMessage> boxes;
+  std::vector<JobField> refused;
+  std::vector<std::pair<std::u16string, int64_t>> entries;
+  std::vector<std::u16string> opened;
+  int pumps = 0;
+  int filterReads = 0;
+  int reportAnswer = kAnswerNo;
+  FilterSnapshot filter;
+  std::function<void(RecordingHost&)> onFilterRead;  // lets a test change the filter mid-job
+
+  int ShowBox(const BoxMessage& box) override;
+  void Refused(JobField field) override { refused.push_back(field); }
+  FilterSnapshot ReadFilter() override;
+  void PumpMessages() override { ++pumps; }
+  void OnEntry(const std::u16string& name, int64_t size) override { entries.emplace_back(name, size); }
+  void OpenFolder(const std::u16string& folder) override { opened.push_back(folder); }
+};
 
 }  // namespace pelmora::test

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "errors.h"
@@ -22,38 +21,11 @@
 namespace pelmora {
 namespace {
 
+using test::RecordingHost;
 using test::Store;
 using test::TempDir;
 using test::ZipItem;
 using Names = std::vector<std::u16string>;
-
-// Remembers everything the job asks of its front end.
-class RecordingHost : public JobHost {
- public:
-  std::vector<BoxMessage> boxes;
-  std::vector<JobField> refused;
-  std::vector<std::pair<std::u16string, int64_t>> entries;
-  std::vector<std::u16string> opened;
-  int pumps = 0;
-  int filterReads = 0;
-  int reportAnswer = kAnswerNo;
-  FilterSnapshot filter;
-  std::function<void(RecordingHost&)> onFilterRead;  // lets a test change the filter mid-job
-
-  int ShowBox(const BoxMessage& box) override {
-    boxes.push_back(box);
-    return box.box == Box::Report ? reportAnswer : kAnswerOk;
-  }
-  void Refused(JobField field) override { refused.push_back(field); }
-  FilterSnapshot ReadFilter() override {
-    ++filterReads;
-    if (onFilterRead) onFilterRead(*this);
-    return filter;
-  }
-  void PumpMessages() override { ++pumps; }
-  void OnEntry(const std::u16string& name, int64_t size) override { entries.emplace_back(name, size); }
-  void OpenFolder(const std::u16string& folder) override { opened.push_back(folder); }
-};
 
 JobInput Input(const std::u16string& source, const std::u16string& target) {
   JobInput in;
