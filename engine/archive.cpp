@@ -291,6 +291,17 @@ struct Archive::Impl {
   zip_t* za = nullptr;
   std::vector<ArchiveEntry> entries;
   std::vector<char> buffer;  // made on the first extraction, reused for every entry
+#ifndef _WIN32
+  // The document itself. Windows refuses to replace it while it is open;
+  // elsewhere a picture of the same name extracted beside it would.
+  dev_t sourceDevice = 0;
+  ino_t sourceInode = 0;
+  bool IsSource(const std::u16string& path) const {
+    struct stat st;
+    return sourceInode != 0 && stat(U16ToUtf8(path).c_str(), &st) == 0 && st.st_dev == sourceDevice &&
+           st.st_ino == sourceInode;
+  }
+#endif
 
   ~Impl() {
     if (za) zip_discard(za);
@@ -309,6 +320,13 @@ Archive::Archive(const std::u16string& path) : impl_(new Impl) {
   int code = 0;
   impl_->za = OpenArchive(path, &code);
   if (!impl_->za) throw EngineError(u"无法打开文档：" + path + u"（" + OpenFailureReason(code) + u"）");
+#ifndef _WIN32
+  struct stat source;
+  if (stat(U16ToUtf8(path).c_str(), &source) == 0) {
+    impl_->sourceDevice = source.st_dev;
+    impl_->sourceInode = source.st_ino;
+  }
+#endif
 
   const zip_int64_t count = zip_get_num_entries(impl_->za, 0);
   const unsigned codePage = LegacyNameCodePage();
@@ -326,7 +344,11 @@ Archive::Archive(const std::u16string& path) : impl_(new Impl) {
     const std::string rawName(raw);
     ArchiveEntry e;
     e.name = DecodeEntryName(rawName, rawName == strict, codePage);
-    e.size = (st.valid & ZIP_STAT_SIZE) ? static_cast<int64_t>(st.size) : 0;
+    // A ZIP64 size past the signed range is a lie; kept at the top of the
+    // range it still fails the free-space check and the length check.
+    e.size = !(st.valid & ZIP_STAT_SIZE) ? 0
+             : st.size > static_cast<zip_uint64_t>(INT64_MAX) ? INT64_MAX
+                                                             : static_cast<int64_t>(st.size);
     e.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
     e.mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : 0;
     e.isDirectory = !rawName.empty() && (rawName.back() == '/' || rawName.back() == '\\');
@@ -351,6 +373,10 @@ void Archive::ExtractTo(int64_t index, const std::u16string& targetFolder, const
   // The job has checked the name already; this keeps every write inside the folder.
   const std::u16string nameProblem = FileNameProblem(fileName);
   if (!nameProblem.empty()) throw EngineError(u"图片文件名无法使用：" + entry.name + u"（" + nameProblem + u"）");
+  const std::u16string finalPath = JoinPath(targetFolder, fileName);
+#ifndef _WIN32
+  if (impl_->IsSource(finalPath)) Fail(Fault::Replace, entry.name);
+#endif
 
   const zip_uint64_t zi = static_cast<zip_uint64_t>(index);
   zip_stat_t st;
@@ -388,7 +414,6 @@ void Archive::ExtractTo(int64_t index, const std::u16string& targetFolder, const
 
   out.SetTimes(entry.mtime);
   if (!out.Close()) Fail(Fault::Write, entry.name);
-  const std::u16string finalPath = JoinPath(targetFolder, fileName);
   if (!out.MoveOver(finalPath)) Fail(Fault::Replace, entry.name);
 
 #ifdef _WIN32

@@ -89,7 +89,9 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
         host.PumpMessages();
         const FilterSnapshot filter = host.ReadFilter();
         const ArchiveEntry& e = archive.Entry(i);
-        if (IsTaken(e, mediaFolder, filter)) total += e.size;
+        // Sizes come from the directory and may lie: a sum past the signed
+        // range stays at its top, which no disk has free.
+        if (IsTaken(e, mediaFolder, filter)) total = e.size > INT64_MAX - total ? INT64_MAX : total + e.size;
       }
       if (free < total) {
         host.ShowBox(NotEnoughSpaceBox(VolumeLabelFor(target), total, free));
