@@ -332,6 +332,15 @@ void SetEndEntryCount(std::string& zip, uint16_t count) {
   Put16(zip, end + 10, count);
 }
 
+void SetZip64EndEntryCount(std::string& zip, uint64_t count) {
+  const size_t at = zip.rfind("PK\x06\x06", std::string::npos, 4);
+  ASSERT_NE(at, std::string::npos) << "fixture has no ZIP64 end record";
+  for (size_t field : {at + 24, at + 32}) {
+    Put32(zip, field, static_cast<uint32_t>(count & 0xFFFFFFFFu));
+    Put32(zip, field + 4, static_cast<uint32_t>(count >> 32));
+  }
+}
+
 std::string WithoutEndRecord(const std::string& zip) {
   const size_t at = zip.rfind(kEndSignature, std::string::npos, 4);
   if (at == std::string::npos) {

@@ -66,6 +66,8 @@ std::string WithoutEndRecord(const std::string& zip);
 std::string CutCentralDirectory(const std::string& zip, size_t bytes);
 // The entry count the end record claims (both of its fields).
 void SetEndEntryCount(std::string& zip, uint16_t count);
+// The same in the ZIP64 end record, which the fixture must have.
+void SetZip64EndEntryCount(std::string& zip, uint64_t count);
 
 std::string PatternBytes(size_t size, uint32_t seed);  // incompressible, reproducible
 

@@ -53,6 +53,30 @@ std::string Document(const std::string& name, const std::string& data, Store sto
   return Document(ZipItem{name, data, store});
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// AddressSanitizer holds freed memory back for a while, so only the plain
+// builds measure; the sanitizer run still checks everything else.
+// What the job may take beyond what the process held before it: its copy
+// buffer and libzip's and zlib's state, with room to spare.
+constexpr int64_t kMemoryLimit = int64_t{32} << 20;
+
+void ExpectMemoryRiseBelow(int64_t rise, int64_t limit) {
+  if (kAddressSanitizer) return;
+  ASSERT_GE(rise, 0) << "memory cannot be measured here";
+  EXPECT_LT(rise, limit) << "rose by " << (rise >> 20) << " MiB";
+}
+
 // ---- running the job ---------------------------------------------------------------
 
 struct Outcome {
@@ -584,6 +608,25 @@ TEST(HostileDocument, SeventyThousandEntries) {
   EXPECT_LT(TickCountMs() - start, 10000) << "70 000 entries should take well under a second";
 }
 
+// A ZIP64 end record that claims far more entries than the directory holds:
+// a box, and no memory taken for the entries it claims.
+TEST(HostileDocument, Zip64EntryCountThatLies) {
+  for (const uint64_t claimed : {uint64_t{70001}, uint64_t{1} << 28, uint64_t{1} << 40}) {
+    SCOPED_TRACE(claimed);
+    std::string zip = ManyEntries();
+    test::SetZip64EndEntryCount(zip, claimed);
+    Scene scene;
+    test::WriteBytes(scene.doc, zip);
+    Outcome o;
+    const int64_t rise = test::PeakMemoryRise([&] { RunJob(Input(scene.doc, scene.out), &o); });
+    EXPECT_FALSE(o.threw) << o.error;
+    ASSERT_EQ(o.host.boxes.size(), 1u);
+    EXPECT_EQ(o.host.boxes[0].box, Box::NotArchive);
+    EXPECT_EQ(test::ListFolder(scene.out), Names{kWaiting});
+    ExpectMemoryRiseBelow(rise, kMemoryLimit);
+  }
+}
+
 // LZMA is built into some libzip builds and not others: where it is, data
 // that is not LZMA cannot be unpacked; where it is not, the method is refused.
 TEST(HostileDocument, LzmaMethodIsRefusedOrFailsToUnpack) {
@@ -604,13 +647,6 @@ TEST(HostileDocument, LzmaMethodIsRefusedOrFailsToUnpack) {
 // Entries whose recorded sizes lie must not make the job hold their data:
 // it streams through one buffer and stops at the recorded length.
 TEST(HostileDocument, LyingSizesKeepMemoryBounded) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine; the plain build measures this";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine; the plain build measures this";
-#endif
-#endif
   const struct {
     const char* what;
     std::function<std::string()> make;
@@ -636,7 +672,6 @@ TEST(HostileDocument, LyingSizesKeepMemoryBounded) {
          return zip;
        }},
   };
-  constexpr int64_t kLimit = int64_t{32} << 20;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Scene scene;
@@ -647,8 +682,7 @@ TEST(HostileDocument, LyingSizesKeepMemoryBounded) {
     const int64_t rise = test::PeakMemoryRise([&] { RunJob(in, &o); });
     EXPECT_TRUE(o.threw);
     EXPECT_NE(o.error.find("数据长度与记录不符"), std::string::npos) << o.error;
-    ASSERT_GE(rise, 0) << "memory cannot be measured here";
-    EXPECT_LT(rise, kLimit) << "rose by " << (rise >> 20) << " MiB";
+    ExpectMemoryRiseBelow(rise, kMemoryLimit);
     EXPECT_EQ(test::ReadBytes(JoinPath(scene.out, kWaiting)), kWaitingContent);
   }
 }
