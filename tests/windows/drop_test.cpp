@@ -194,10 +194,14 @@ class DropTest : public MainWindowTest {
 
   void Drop(At at, const std::vector<std::wstring>& paths) {
     POINT p = PointOf(at);
-    ASSERT_TRUE(SetCursorPos(p.x, p.y));
-    // Under Wine the new position shows only once the display has answered.
+    // Wine takes the new position at once but asks the display again after
+    // 100 ms, and the display may not have moved the pointer yet (a window
+    // just shown cannot take the pointer): move until the display agrees.
     POINT now{};
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 2000; Sleep(5)) {
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 3000;) {
+      ASSERT_TRUE(SetCursorPos(p.x, p.y));
+      Pump();
+      Sleep(120);
       Pump();
       GetCursorPos(&now);
       if (now.x == p.x && now.y == p.y) break;
