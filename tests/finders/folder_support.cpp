@@ -79,10 +79,33 @@ Peer::~Peer() {
   CloseHandle(pi_.hThread);
 }
 
+namespace {
+
+// True when the windows stand in this order, top first, with any others between.
+bool InOrder(const std::vector<HWND>& list) {
+  size_t next = 0;
+  for (HWND w = GetTopWindow(nullptr); w && next < list.size(); w = GetWindow(w, GW_HWNDNEXT))
+    if (w == list[next]) ++next;
+  return next == list.size();
+}
+
+}  // namespace
+
+// Sets the order and waits until it has held for a moment, so that nothing
+// the peers still do (a late show or activation) reorders them under the test.
 void StackTopDown(std::initializer_list<HWND> windows) {
   std::vector<HWND> list(windows);
-  for (auto it = list.rbegin(); it != list.rend(); ++it) {
-    SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  const ULONGLONG deadline = GetTickCount64() + 3000;
+  int steady = 0;
+  while (steady < 3 && GetTickCount64() < deadline) {
+    if (InOrder(list)) {
+      ++steady;
+    } else {
+      steady = 0;
+      for (auto it = list.rbegin(); it != list.rend(); ++it)
+        SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    Sleep(50);
   }
 }
 
