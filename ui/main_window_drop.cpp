@@ -4,6 +4,7 @@
 #include "main_window.h"
 #include "main_window_ids.h"
 #include "office_file.h"
+#include "pointer.h"
 #include "popup_menu.h"
 #include "shortcut.h"
 #include "text.h"
@@ -47,12 +48,6 @@ int Row(DroppedKind kind) {
   }
 }
 
-POINT PointerNow() {
-  POINT pt{};
-  GetCursorPos(&pt);
-  return pt;
-}
-
 }  // namespace
 
 void MainWindow::DropBox(const wchar_t* text) { Box(text, kDropBoxCaption, MB_OK | MB_ICONWARNING); }
@@ -69,7 +64,7 @@ void MainWindow::TakeDroppedFileAsSource(const std::wstring& path) {
 void MainWindow::WMDropFiles(HDROP drop) {
   // The window under the pointer; a disabled edit takes no input, so the
   // system passes it by and the drop counts as one on the form.
-  HWND under = WindowFromPoint(PointerNow());
+  HWND under = WindowFromPoint(PointerPosition());
   DropTarget target = DropTarget::Other;
   if (under && IsWindowEnabled(under) && IsWindowVisible(under)) {
     if (under == Control(edt_SourceFile)) target = DropTarget::SourceEdit;
@@ -94,7 +89,7 @@ void MainWindow::WMDropFiles(HDROP drop) {
     case DropAction::AskOrTakeAsSource:
       if (HasOfficeExtension(W(TrimControlAndBlank(U(Window(Control(edt_SourceFile)).Text()))))) {
         // The menu's items read the path later: keep it.
-        ShowPopupMenu(h_, PopupMenu, PointerNow());
+        ShowPopupMenu(h_, PopupMenu, PointerPosition());
         return;
       }
       TakeDroppedFileAsSource(path);

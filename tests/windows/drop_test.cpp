@@ -7,6 +7,7 @@
 #include "dpi.h"
 #include "dropped_item.h"
 #include "fixtures.h"
+#include "pointer.h"
 #include "popup_menu.h"
 #include "shortcut.h"
 #include "window_fixture.h"
@@ -119,6 +120,9 @@ struct MenuRecord {
 };
 MenuRecord g_menu;
 
+POINT g_pointer{};
+POINT TestPointer() { return g_pointer; }
+
 void RecordMenu(HWND owner, HMENU menu, POINT at) {
   ++g_menu.shown;
   g_menu.owner = owner;
@@ -147,6 +151,7 @@ class DropTest : public MainWindowTest {
     MainWindowTest::SetUp();
     g_menu = MenuRecord{};
     SetPopupFunction(RecordMenu);
+    SetPointerFunction(TestPointer);
     SendMessageW(window, WM_ACTIVATE, WA_ACTIVE, 0);  // stay-on-top, so the bracket shows
     CreateDirectoryW((t / L"dir").c_str(), nullptr);
     WriteZip(t / L"doc.docx", {{"word/media/image1.png", "png"}});
@@ -166,6 +171,7 @@ class DropTest : public MainWindowTest {
   }
   void TearDown() override {
     SetPopupFunction(nullptr);
+    SetPointerFunction(nullptr);
     MainWindowTest::TearDown();
   }
 
@@ -194,25 +200,14 @@ class DropTest : public MainWindowTest {
 
   void Drop(At at, const std::vector<std::wstring>& paths) {
     POINT p = PointOf(at);
-    // Wine takes the new position at once but asks the display again after
-    // 100 ms, and the display may not have moved the pointer yet (a window
-    // just shown cannot take the pointer): move until the display agrees.
-    POINT now{};
-    for (DWORD start = GetTickCount(); GetTickCount() - start < 3000;) {
-      ASSERT_TRUE(SetCursorPos(p.x, p.y));
-      Pump();
-      Sleep(120);
-      Pump();
-      GetCursorPos(&now);
-      if (now.x == p.x && now.y == p.y) break;
-    }
-    ASSERT_EQ(now.x, p.x);
-    ASSERT_EQ(now.y, p.y);
+    g_pointer = p;
     // The drop must land on this window, on the control the case names.
     HWND under = WindowFromPoint(p);
     ASSERT_TRUE(under == window.Handle() || IsChild(window, under));
     if (at == At::SourceEdit) { ASSERT_EQ(under, C(edt_SourceFile)); }
     if (at == At::TargetEdit && Enabled(edt_FolderPathImgExtract)) { ASSERT_EQ(under, C(edt_FolderPathImgExtract)); }
+    if (at == At::SourceButton) { ASSERT_EQ(under, C(btn_SourceFile)); }
+    if (at == At::TargetButton) { ASSERT_EQ(under, C(btn_FolderPathImgExtract)); }
     SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(DropBlock(paths)), 0);
   }
 
