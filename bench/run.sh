@@ -7,10 +7,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 runs=${1:-3}
 bash scripts/setup.sh >&2
-bash scripts/build.sh native >/dev/null
+bash scripts/build.sh native pelmora-cli make_bench_docs >/dev/null
 source scripts/wine-env.sh
-if [ "$PELMORA_WIN_TRIPLE" = i686-w64-mingw32 ]; then bash scripts/build.sh win32 >/dev/null
-else bash scripts/build.sh win64 >/dev/null; fi
+if [ "$PELMORA_WIN_TRIPLE" = i686-w64-mingw32 ]; then bash scripts/build.sh win32 pelmora-cli >/dev/null
+else bash scripts/build.sh win64 pelmora-cli >/dev/null; fi
 
 work=$root/build/bench
 docs=$work/docs

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds one tree: native | native-asan | win32 | win64.
+# Configures and builds one tree: native | native-asan | win32 | win64;
+# with targets named after the tree, only those.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-tree=${1:?usage: build.sh native|native-asan|win32|win64}
+tree=${1:?usage: build.sh native|native-asan|win32|win64 [TARGET...]}
+shift
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
 jobs=$(nproc)
 case $tree in
   native)      args=(-DCMAKE_BUILD_TYPE=Release) ;;
@@ -16,4 +20,4 @@ case $tree in
   *) echo "build.sh: unknown tree $tree" >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$root/build/$tree" "${args[@]}" >/dev/null
-cmake --build "$root/build/$tree" -j"$jobs"
+cmake --build "$root/build/$tree" -j"$jobs" "${targets[@]}"
