@@ -12,6 +12,7 @@
 #include <random>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "text.h"
@@ -439,18 +440,36 @@ std::vector<std::u16string> ListTree(const std::u16string& folder) {
 
 int64_t PeakMemoryRise(const std::function<void()>& f) {
 #ifdef _WIN32
-  PROCESS_MEMORY_COUNTERS_EX before{};
-  before.cb = sizeof(before);
-  if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&before), sizeof(before)))
-    return -1;
+  // Commit charge: PagefileUsage, which Wine keeps (it leaves PrivateUsage 0).
+  auto commit = [](int64_t* now, int64_t* peak) {
+    PROCESS_MEMORY_COUNTERS c{};
+    c.cb = sizeof(c);
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof(c))) return false;
+    *now = static_cast<int64_t>(c.PagefileUsage);
+    if (peak) *peak = static_cast<int64_t>(c.PeakPagefileUsage);
+    return *now > 0;
+  };
+  int64_t before = 0, peakBefore = 0;
+  if (!commit(&before, &peakBefore)) return -1;
+  // The lifetime peak cannot be reset, so a peak that an earlier fixture set
+  // would hide this one: sample the commit while f runs as well.
+  std::atomic<bool> done{false};
+  std::atomic<int64_t> sampled{before};
+  std::thread sampler([&] {
+    while (!done) {
+      int64_t now = 0;
+      if (commit(&now, nullptr) && now > sampled) sampled = now;
+      Sleep(1);
+    }
+  });
   f();
-  PROCESS_MEMORY_COUNTERS_EX after{};
-  after.cb = sizeof(after);
-  if (!GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&after), sizeof(after)))
-    return -1;
-  // The peak cannot be reset here: an earlier, higher peak only makes the
-  // rise look larger, never smaller.
-  return static_cast<int64_t>(after.PeakPagefileUsage) - static_cast<int64_t>(before.PrivateUsage);
+  done = true;
+  sampler.join();
+  int64_t after = 0, peakAfter = 0;
+  if (!commit(&after, &peakAfter)) return -1;
+  int64_t peak = sampled;
+  if (peakAfter > peakBefore) peak = std::max(peak, peakAfter);
+  return peak - before;
 #else
   // Writing 5 to clear_refs sets the peak resident set back to the current one.
   auto status = [](const char* key) -> int64_t {

@@ -65,12 +65,12 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-// AddressSanitizer holds freed memory back for a while, so only the plain
-// builds measure; the sanitizer run still checks everything else.
 // What the job may take beyond what the process held before it: its copy
 // buffer and libzip's and zlib's state, with room to spare.
 constexpr int64_t kMemoryLimit = int64_t{32} << 20;
 
+// AddressSanitizer holds freed memory back for a while, so only the plain
+// builds measure; the sanitizer run still checks everything else.
 void ExpectMemoryRiseBelow(int64_t rise, int64_t limit) {
   if (kAddressSanitizer) return;
   ASSERT_GE(rise, 0) << "memory cannot be measured here";
