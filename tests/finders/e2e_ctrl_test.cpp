@@ -1,0 +1,285 @@
+// Ctrl + "..." on the real Pelmora.exe: the key pressed on the desktop the
+// program reads its keyboard state from, the button clicked with the mouse,
+// and a fake Word or Total Commander as what the user has open.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "folder_support.h"
+#include "gui_driver.h"
+#include "main_window_ids.h"
+#include "office_fixture.h"
+#include "open_folder.h"
+
+using namespace pelmora;
+using namespace pelmora::test;
+using pelmora_test::OfficePeer;
+using pelmora_test::OfficeTest;
+using pelmora_test::Peer;
+
+namespace {
+
+const wchar_t kWordPath[] = L"D:\\工作\\合同（草稿）.docx";
+const wchar_t kCommanderFolder[] = L"C:\\图片 素材\\2024";
+const wchar_t kFieldBefore[] = L"C:\\原来的 路径";
+const wchar_t kFileDialogTitle[] = L"选择 Office 文件";
+const wchar_t kFolderDialogTitle[] = L"图片即将提取到...";
+
+PROCESS_INFORMATION g_program{};
+HWND g_main = nullptr;
+
+// The key is pressed on the X display itself. A key sent with SendInput is
+// known to Wine alone, and Wine soon puts its key table back in line with the
+// X keyboard, often between the key and the click: the program then sees no
+// Ctrl.
+const wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
+
+bool CtrlIsDown() { return GetAsyncKeyState(VK_CONTROL) < 0; }
+
+// Runs xdotool on the display Wine uses (Wine hands DISPLAY on) and waits
+// until the desktop's key state says the key went that way. A Unix program
+// started by Wine gives back no handle to wait on: the key state is the sign.
+// Run even when Wine's table already agrees: the X keyboard may not.
+testing::AssertionResult SetCtrl(bool down) {
+  std::wstring cmd = std::wstring(L"xdotool ") + (down ? L"keydown" : L"keyup") + L" ctrl";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (GetFileAttributesW(kXdotool) == INVALID_FILE_ATTRIBUTES ||
+      !CreateProcessW(kXdotool, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return testing::AssertionFailure() << "cannot run /usr/bin/xdotool (error " << GetLastError() << ")";
+  if (pi.hThread) CloseHandle(pi.hThread);
+  if (pi.hProcess) CloseHandle(pi.hProcess);
+  if (!WaitUntil([down] { return CtrlIsDown() == down; }, 5000))
+    return testing::AssertionFailure() << "Ctrl did not go " << (down ? "down" : "up") << " on the desktop";
+  return testing::AssertionSuccess();
+}
+
+// Ctrl down for as long as the object lives; let go on every path out of a
+// test, failed assertions included.
+class CtrlHeld {
+ public:
+  CtrlHeld() : down_(SetCtrl(true)) {}
+  ~CtrlHeld() { EXPECT_TRUE(SetCtrl(false)); }
+  CtrlHeld(const CtrlHeld&) = delete;
+  CtrlHeld& operator=(const CtrlHeld&) = delete;
+  const testing::AssertionResult& down() const { return down_; }
+
+ private:
+  testing::AssertionResult down_;
+};
+
+std::wstring ClassOf(HWND w) {
+  wchar_t name[256] = {};
+  GetClassNameW(w, name, 256);
+  return name;
+}
+
+// Sends a pointer move or button change through the desktop's input queue,
+// like the user's mouse.
+bool MouseInput(DWORD flags, POINT at = POINT{}) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags;
+  if (flags & MOUSEEVENTF_ABSOLUTE) {
+    in.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    in.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  }
+  return SendInput(1, &in, sizeof in) == 1;
+}
+
+// A left click in the middle of the control. It reaches the program after
+// the keys pressed before it, so the program reads the key state as it was
+// at the click. The pointer first leaves the window so that no hint is left
+// over the control, then goes there once nothing else covers it.
+testing::AssertionResult ClickWithMouse(HWND control) {
+  RECT r;
+  if (!GetWindowRect(control, &r)) return testing::AssertionFailure() << "no control";
+  POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  if (!MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, POINT{0, 0}))
+    return testing::AssertionFailure() << "SendInput refused the move";
+  HWND under = nullptr;
+  if (!WaitUntil([&] { return (under = WindowFromPoint(p)) == control; }, 5000))
+    return testing::AssertionFailure() << "the control is covered at (" << p.x << "," << p.y << ") by a window of class "
+                                       << testing::PrintToString(ClassOf(under));
+  if (!MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, p) || !MouseInput(MOUSEEVENTF_LEFTDOWN) ||
+      !MouseInput(MOUSEEVENTF_LEFTUP))
+    return testing::AssertionFailure() << "SendInput refused the click";
+  return testing::AssertionSuccess();
+}
+
+std::wstring NoPath() { return std::wstring(); }
+
+enum class Button { Source, Target };
+enum class Outcome { TakesPeerPath, Emptied, OpensDialog };
+
+struct PickCase {
+  const char* what;
+  Button button;
+  bool ctrl;
+  bool peer;  // a fake Word (source) or Total Commander (target) in front
+  Outcome outcome;
+};
+
+void PrintTo(const PickCase& c, std::ostream* os) { *os << c.what; }
+
+class CtrlPickTest : public OfficeTest, public testing::WithParamInterface<PickCase> {
+ protected:
+  static void SetUpTestSuite() {
+    // Screen coordinates as the program's, whatever the desktop's scale.
+    SetProcessDPIAware();
+    std::wstring exe = PelmoraExePath();
+    std::wstring cmd = L"\"" + exe + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    ASSERT_TRUE(CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &g_program))
+        << "cannot start " << testing::PrintToString(exe);
+    WaitForInputIdle(g_program.hProcess, 20000);
+    g_main = WaitForMainWindow(g_program.dwProcessId, 20000);
+    ASSERT_NE(g_main, nullptr);
+  }
+
+  static void TearDownTestSuite() {
+    if (g_main) PostMessageW(g_main, WM_CLOSE, 0, 0);
+    if (g_program.hProcess) {
+      if (WaitForSingleObject(g_program.hProcess, 10000) != WAIT_OBJECT_0) {
+        TerminateProcess(g_program.hProcess, 1);
+        WaitForSingleObject(g_program.hProcess, 5000);
+      }
+      CloseHandle(g_program.hProcess);
+      CloseHandle(g_program.hThread);
+    }
+    g_program = PROCESS_INFORMATION{};
+    g_main = nullptr;
+  }
+
+  void SetUp() override {
+    // A test that died with the key down must not press it for this one.
+    ASSERT_TRUE(SetCtrl(false));
+    ASSERT_NE(g_main, nullptr);
+    ASSERT_EQ(FindBox(g_main), nullptr);
+    // The target button is usable only while the folder is not the document's.
+    if (SendWithin(Item(chk_FolderSavedSameAsSourceFileName), BM_GETCHECK, 0, 0) == BST_CHECKED)
+      SendWithin(Item(chk_FolderSavedSameAsSourceFileName), BM_CLICK, 0, 0);
+    ASSERT_TRUE(IsWindowEnabled(Item(btn_FolderPathImgExtract)));
+    for (int id : {edt_SourceFile, edt_FolderPathImgExtract}) SetTextOf(Item(id), kFieldBefore);
+  }
+
+  void TearDown() override {
+    EXPECT_TRUE(SetCtrl(false));
+    // A dialog left open by a failed test would block the next one.
+    if (HWND box = FindBox(g_main)) {
+      PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+      WaitUntil([] { return FindBox(g_main) == nullptr; }, 5000);
+    }
+  }
+
+  static HWND Item(int id) { return GetDlgItem(g_main, id); }
+
+  // The program's window on top, where the user clicks, and active: the
+  // key goes to the active program's queue, ahead of the click. (Under Wine a
+  // program made active by the click itself does not always learn of a key
+  // that went down while another program was active.) A peer's window may
+  // still be taking the foreground as it is shown, so the program must keep
+  // it for a while.
+  static testing::AssertionResult BringProgramForward() {
+    DWORD start = GetTickCount(), since = 0;
+    bool holding = false;
+    while (GetTickCount() - start < 5000) {
+      if (GetForegroundWindow() != g_main) {
+        SetWindowPos(g_main, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        SetForegroundWindow(g_main);
+        holding = false;
+      } else if (!holding) {
+        holding = true;
+        since = GetTickCount();
+      } else if (GetTickCount() - since >= 300) {
+        return testing::AssertionSuccess();
+      }
+      Sleep(20);
+    }
+    return testing::AssertionFailure() << "the program's window does not stay in front";
+  }
+
+  std::unique_ptr<Peer> commander_;
+};
+
+TEST_P(CtrlPickTest, KeyStateDecidesWhereThePathComesFrom) {
+  const PickCase& c = GetParam();
+  const bool source = c.button == Button::Source;
+  const int button = source ? btn_SourceFile : btn_FolderPathImgExtract;
+  const int edit = source ? edt_SourceFile : edt_FolderPathImgExtract;
+  const std::wstring peerPath = source ? kWordPath : kCommanderFolder;
+
+  OfficePeer* word = nullptr;
+  if (c.peer && source) {
+    word = Run(pelmora_test::kMSWordFrame, L"Word.Application", L"ActiveDocument", kWordPath);
+    ASSERT_NE(word, nullptr);
+  }
+  if (c.peer && !source) {
+    // The panel line as Total Commander shows it, mask and all.
+    commander_.reset(new Peer({std::wstring(L"tc|1|1|") + kCommanderFolder + L"\\*.*|D:\\Other\\"}));
+    ASSERT_TRUE(commander_->started());
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(commander_->window(0)) != FALSE; }, 5000));
+  }
+  if (!c.peer && !source) {
+    // No manager anywhere: Wine's own desktop and file windows are none.
+    ASSERT_EQ(GetForemostFolderManager(), nullptr);
+  }
+  ASSERT_TRUE(BringProgramForward());
+
+  {
+    std::unique_ptr<CtrlHeld> ctrl;
+    if (c.ctrl) {
+      ctrl.reset(new CtrlHeld);
+      ASSERT_TRUE(ctrl->down());
+      ASSERT_EQ(GetForegroundWindow(), g_main) << "another window took the key";
+    }
+    ASSERT_TRUE(ClickWithMouse(Item(button)));
+
+    switch (c.outcome) {
+      case Outcome::TakesPeerPath:
+      case Outcome::Emptied: {
+        const std::wstring expected = c.outcome == Outcome::TakesPeerPath ? peerPath : NoPath();
+        EXPECT_TRUE(WaitUntil([&] { return TextOf(Item(edit)) == expected; }, 15000))
+            << "the field shows " << testing::PrintToString(TextOf(Item(edit)));
+        // The handler is over once the field changed: a dialog would be up by now.
+        EXPECT_EQ(FindBox(g_main), nullptr);
+        break;
+      }
+      case Outcome::OpensDialog: {
+        HWND dialog = WaitForBox(g_main, 15000);
+        ASSERT_NE(dialog, nullptr) << "no dialog; the field shows " << testing::PrintToString(TextOf(Item(edit)));
+        EXPECT_EQ(TextOf(dialog), source ? kFileDialogTitle : kFolderDialogTitle);
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        EXPECT_TRUE(WaitUntil([] { return FindBox(g_main) == nullptr; }, 5000));
+        // Give the cancelled handler time to finish before looking at the field.
+        SendWithin(g_main, WM_NULL, 0, 0);
+        EXPECT_EQ(TextOf(Item(edit)), kFieldBefore);
+        break;
+      }
+    }
+  }
+
+  // The other field is never touched.
+  EXPECT_EQ(TextOf(Item(source ? edt_FolderPathImgExtract : edt_SourceFile)), kFieldBefore);
+  // Word is asked exactly when Ctrl is held.
+  if (word) {
+    EXPECT_EQ(word->WasAsked(), c.ctrl);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, CtrlPickTest,
+    testing::Values(PickCase{"SourceCtrlWithWordInFront", Button::Source, true, true, Outcome::TakesPeerPath},
+                    PickCase{"SourcePlainClickWithWordInFront", Button::Source, false, true, Outcome::OpensDialog},
+                    PickCase{"SourceCtrlWithoutOfficeFallsBackToDialog", Button::Source, true, false, Outcome::OpensDialog},
+                    PickCase{"TargetCtrlWithCommanderInFront", Button::Target, true, true, Outcome::TakesPeerPath},
+                    PickCase{"TargetCtrlWithNoManagerEmptiesField", Button::Target, true, false, Outcome::Emptied},
+                    PickCase{"TargetPlainClickWithCommanderInFront", Button::Target, false, true, Outcome::OpensDialog}),
+    [](const testing::TestParamInfo<PickCase>& i) { return std::string(i.param.what); });
+
+}  // namespace
