@@ -236,7 +236,14 @@ TEST_P(CtrlPickTest, KeyStateDecidesWhereThePathComesFrom) {
     if (c.ctrl) {
       ctrl.reset(new CtrlHeld);
       ASSERT_TRUE(ctrl->down());
-      ASSERT_EQ(GetForegroundWindow(), g_main) << "another window took the key";
+      // Wine hands the key on from the X display a little later; meanwhile
+      // the program must stay the one that gets it.
+      DWORD since = GetTickCount();
+      while (GetTickCount() - since < 200) {
+        ASSERT_EQ(GetForegroundWindow(), g_main) << "another window took the key";
+        ASSERT_TRUE(CtrlIsDown()) << "Ctrl went up before the click";
+        Sleep(10);
+      }
     }
     ASSERT_TRUE(ClickWithMouse(Item(button)));
 
