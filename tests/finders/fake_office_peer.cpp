@@ -1,7 +1,7 @@
 // A stand-in for a running Office or WPS application, for the finder tests.
 //
-//   --frame SPEC      a top-level window tree, repeatable. SPEC is
-//                     Class[*][(child,child,...)]; the frame's caption is SPEC
+//   --frame TREE      a top-level window tree, repeatable. TREE is
+//                     Class[*][(child,child,...)]; the frame's caption is TREE
 //                     and a window marked * gets the caption "*".
 //   --hidden          leave the frames hidden
 //   --clsid {GUID}    register an application object as running under GUID
@@ -206,9 +206,9 @@ bool ReadOptions(Options& o) {
       else to = argv[++i];
     };
     if (a == L"--frame") {
-      std::wstring spec;
-      value(spec);
-      o.frames.push_back(spec);
+      std::wstring tree;
+      value(tree);
+      o.frames.push_back(tree);
     } else if (a == L"--hidden") o.hidden = true;
     else if (a == L"--hang") o.hang = true;
     else if (a == L"--clsid") value(o.clsid);
@@ -260,11 +260,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 4;
 
   bool ok = true;
-  for (const std::wstring& spec : o.frames) {
+  for (const std::wstring& tree : o.frames) {
     Node root;
     size_t i = 0;
-    if (!Parse(spec, i, root) || i != spec.size()) return 2;
-    HWND frame = Build(root, nullptr, spec, ok);
+    if (!Parse(tree, i, root) || i != tree.size()) return 2;
+    HWND frame = Build(root, nullptr, tree, ok);
     if (!ok) return 3;
     if (!o.hidden) ShowWindow(frame, SW_SHOWNOACTIVATE);
   }
