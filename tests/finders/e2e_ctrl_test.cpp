@@ -31,20 +31,20 @@ const wchar_t kFolderDialogTitle[] = L"图片即将提取到...";
 PROCESS_INFORMATION g_program{};
 HWND g_main = nullptr;
 
-// The key is pressed on the X display itself. A key sent with SendInput is
-// known to Wine alone, and Wine soon puts its key table back in line with the
-// X keyboard, often between the key and the click: the program then sees no
-// Ctrl.
+// Key and mouse act on the X display itself, like the user's. Input sent
+// with SendInput is known to Wine alone, and Wine soon puts its key table and
+// pointer back in line with the X server, often between the key and the
+// click: the program then sees no Ctrl, or the pointer leaves the button
+// between press and release.
 const wchar_t kXdotool[] = L"Z:\\usr\\bin\\xdotool";
 
 bool CtrlIsDown() { return GetAsyncKeyState(VK_CONTROL) < 0; }
 
-// Runs xdotool on the display Wine uses (Wine hands DISPLAY on) and waits
-// until the desktop's key state says the key went that way. A Unix program
-// started by Wine gives back no handle to wait on: the key state is the sign.
-// Run even when Wine's table already agrees: the X keyboard may not.
-testing::AssertionResult SetCtrl(bool down) {
-  std::wstring cmd = std::wstring(L"xdotool ") + (down ? L"keydown" : L"keyup") + L" ctrl";
+// Starts xdotool on the display Wine uses (Wine hands DISPLAY on). A Unix
+// program started by Wine gives back no handle to wait on: callers wait for
+// the desktop's own state to show the effect.
+testing::AssertionResult RunXdotool(const std::wstring& args) {
+  std::wstring cmd = L"xdotool " + args;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
@@ -53,6 +53,14 @@ testing::AssertionResult SetCtrl(bool down) {
     return testing::AssertionFailure() << "cannot run /usr/bin/xdotool (error " << GetLastError() << ")";
   if (pi.hThread) CloseHandle(pi.hThread);
   if (pi.hProcess) CloseHandle(pi.hProcess);
+  return testing::AssertionSuccess();
+}
+
+// Presses or lets go of Ctrl and waits until the desktop's key state says so.
+// Run even when Wine's table already agrees: the X keyboard may not.
+testing::AssertionResult SetCtrl(bool down) {
+  testing::AssertionResult started = RunXdotool(down ? L"keydown ctrl" : L"keyup ctrl");
+  if (!started) return started;
   if (!WaitUntil([down] { return CtrlIsDown() == down; }, 5000))
     return testing::AssertionFailure() << "Ctrl did not go " << (down ? "down" : "up") << " on the desktop";
   return testing::AssertionSuccess();
@@ -78,17 +86,18 @@ std::wstring ClassOf(HWND w) {
   return name;
 }
 
-// Sends a pointer move or button change through the desktop's input queue,
-// like the user's mouse.
-bool MouseInput(DWORD flags, POINT at = POINT{}) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = flags;
-  if (flags & MOUSEEVENTF_ABSOLUTE) {
-    in.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-    in.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  }
-  return SendInput(1, &in, sizeof in) == 1;
+// Moves the X pointer (the virtual desktop sits at the X screen's origin,
+// so both share coordinates) and waits until the desktop has it there and
+// keeps it there.
+testing::AssertionResult MovePointer(POINT to) {
+  testing::AssertionResult started = RunXdotool(L"mousemove " + std::to_wstring(to.x) + L" " + std::to_wstring(to.y));
+  if (!started) return started;
+  POINT now{};
+  const auto there = [&] { return GetCursorPos(&now) && now.x == to.x && now.y == to.y; };
+  if (!WaitUntil(there, 5000) || (Sleep(100), !there()))
+    return testing::AssertionFailure() << "the pointer is at (" << now.x << "," << now.y << "), not at (" << to.x << ","
+                                       << to.y << ")";
+  return testing::AssertionSuccess();
 }
 
 // A left click in the middle of the control. It reaches the program after
@@ -99,16 +108,14 @@ testing::AssertionResult ClickWithMouse(HWND control) {
   RECT r;
   if (!GetWindowRect(control, &r)) return testing::AssertionFailure() << "no control";
   POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-  if (!MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, POINT{0, 0}))
-    return testing::AssertionFailure() << "SendInput refused the move";
+  testing::AssertionResult moved = MovePointer(POINT{0, 0});
+  if (!moved) return moved;
   HWND under = nullptr;
   if (!WaitUntil([&] { return (under = WindowFromPoint(p)) == control; }, 5000))
     return testing::AssertionFailure() << "the control is covered at (" << p.x << "," << p.y << ") by a window of class "
                                        << testing::PrintToString(ClassOf(under));
-  if (!MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, p) || !MouseInput(MOUSEEVENTF_LEFTDOWN) ||
-      !MouseInput(MOUSEEVENTF_LEFTUP))
-    return testing::AssertionFailure() << "SendInput refused the click";
-  return testing::AssertionSuccess();
+  if (!(moved = MovePointer(p))) return moved;
+  return RunXdotool(L"click 1");
 }
 
 std::wstring NoPath() { return std::wstring(); }
