@@ -181,9 +181,7 @@ FILETIME ToFileTime(std::time_t t) {
 // The temporary file an entry is written into before it takes its name.
 class TempFile {
  public:
-  explicit TempFile(const std::u16string& folder) {
-    std::random_device seed;
-    std::mt19937_64 gen((static_cast<uint64_t>(seed()) << 32) ^ seed() ^ static_cast<uint64_t>(TickCountMs()));
+  TempFile(const std::u16string& folder, std::mt19937_64& gen) {
     for (int attempt = 0; attempt < 16 && !IsOpen(); ++attempt) {
       path_ = JoinPath(folder, u".~pelmora-" + ToU16(static_cast<long long>(gen() & 0x7FFFFFFFFFFFLL)) + u".tmp");
 #ifdef _WIN32
@@ -260,12 +258,21 @@ class TempFile {
     return ok;
   }
 
-  // Moves the closed file over finalPath; afterwards it is no longer ours to remove.
-  bool MoveOver(const std::u16string& finalPath) {
+  // Moves the closed file over finalPath unless mayReplace(finalPath) says
+  // no; afterwards it is no longer ours to remove.
+  template <typename MayReplace>
+  bool MoveOver(const std::u16string& finalPath, MayReplace mayReplace) {
 #ifdef _WIN32
+    // Windows itself refuses to replace a file that is open, the document included.
+    (void)mayReplace;
     if (!MoveFileExW(W(path_), W(finalPath), MOVEFILE_REPLACE_EXISTING)) return false;
 #else
-    if (rename(U16ToUtf8(path_).c_str(), U16ToUtf8(finalPath).c_str()) != 0) return false;
+    const std::string from = U16ToUtf8(path_), to = U16ToUtf8(finalPath);
+    // A new name, the usual case, needs no look at what it would replace.
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) return false;
+      if (!mayReplace(finalPath) || rename(from.c_str(), to.c_str()) != 0) return false;
+    }
 #endif
     kept_ = true;
     return true;
@@ -285,12 +292,94 @@ struct ZipFileCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
+// An entry's uncompressed bytes. Deflated data, nearly every entry of an
+// Office document, is read raw in large blocks and inflated here: through
+// libzip it would be read 8 KiB at a time and its CRC-32 computed twice.
+// Other methods go through libzip's own decompressors.
+class EntryReader {
+ public:
+  // inflater: a raw-deflate stream set up once and reset for every entry.
+  explicit EntryReader(z_stream* inflater) : z_(*inflater) {}
+  EntryReader(const EntryReader&) = delete;
+  EntryReader& operator=(const EntryReader&) = delete;
+
+  // rawBuffer holds compressed data between reads; it must outlive the reader.
+  bool Open(zip_t* za, zip_uint64_t index, int32_t method, std::vector<char>* rawBuffer, Fault* fault) {
+    const bool deflated = method == ZIP_CM_DEFLATE;
+    file_.reset(zip_fopen_index(za, index, deflated || method == ZIP_CM_STORE ? ZIP_FL_COMPRESSED : 0));
+    if (!file_) {
+      *fault = FaultOfZipError(zip_error_code_zip(zip_get_error(za)));
+      return false;
+    }
+    if (deflated) {
+      if (inflateReset(&z_) != Z_OK) {
+        *fault = Fault::Data;
+        return false;
+      }
+      z_.avail_in = 0;
+      inflating_ = true;
+      raw_ = rawBuffer;
+    }
+    return true;
+  }
+
+  // Up to want bytes into out: the count, 0 at the end of the data, or -1
+  // with fault set. Compressed data that stops short just ends early; the
+  // caller's length check names it.
+  int64_t Read(char* out, size_t want, Fault* fault) {
+    if (!inflating_) {
+      const zip_int64_t n = zip_fread(file_.get(), out, want);
+      if (n < 0) *fault = FaultOfZipError(zip_error_code_zip(zip_file_get_error(file_.get())));
+      return n < 0 ? -1 : n;
+    }
+    z_.next_out = reinterpret_cast<Bytef*>(out);
+    z_.avail_out = static_cast<uInt>(want);
+    while (z_.avail_out > 0 && !streamEnded_) {
+      if (z_.avail_in == 0 && !inputEnded_) {
+        const zip_int64_t n = zip_fread(file_.get(), raw_->data(), raw_->size());
+        if (n < 0) {
+          *fault = FaultOfZipError(zip_error_code_zip(zip_file_get_error(file_.get())));
+          return -1;
+        }
+        inputEnded_ = n == 0;
+        z_.next_in = reinterpret_cast<Bytef*>(raw_->data());
+        z_.avail_in = static_cast<uInt>(n);
+      }
+      const int r = inflate(&z_, Z_NO_FLUSH);
+      if (r == Z_STREAM_END) {
+        streamEnded_ = true;
+      } else if (r == Z_BUF_ERROR) {
+        if (inputEnded_) break;  // nothing more will come
+      } else if (r != Z_OK) {
+        *fault = Fault::Data;
+        return -1;
+      }
+    }
+    return static_cast<int64_t>(want - z_.avail_out);
+  }
+
+ private:
+  std::unique_ptr<zip_file_t, ZipFileCloser> file_;
+  std::vector<char>* raw_ = nullptr;
+  z_stream& z_;
+  bool inflating_ = false;
+  bool inputEnded_ = false;
+  bool streamEnded_ = false;
+};
+
 }  // namespace
 
 struct Archive::Impl {
   zip_t* za = nullptr;
   std::vector<ArchiveEntry> entries;
-  std::vector<char> buffer;  // made on the first extraction, reused for every entry
+  // Made on the first extraction, reused for every entry.
+  std::vector<char> buffer;
+  std::vector<char> rawBuffer;
+  z_stream inflater{};
+  bool inflaterReady = false;
+  // Names of temporary files; seeded once, a fresh seed per entry costs more
+  // than writing a small picture.
+  std::mt19937_64 tempNames;
 #ifndef _WIN32
   // The document itself. Windows refuses to replace it while it is open;
   // elsewhere a picture of the same name extracted beside it would.
@@ -304,6 +393,7 @@ struct Archive::Impl {
 #endif
 
   ~Impl() {
+    if (inflaterReady) inflateEnd(&inflater);
     if (za) zip_discard(za);
   }
 };
@@ -374,10 +464,6 @@ void Archive::ExtractTo(int64_t index, const std::u16string& targetFolder, const
   const std::u16string nameProblem = FileNameProblem(fileName);
   if (!nameProblem.empty()) throw EngineError(u"图片文件名无法使用：" + entry.name + u"（" + nameProblem + u"）");
   const std::u16string finalPath = JoinPath(targetFolder, fileName);
-#ifndef _WIN32
-  if (impl_->IsSource(finalPath)) Fail(Fault::Replace, entry.name);
-#endif
-
   const zip_uint64_t zi = static_cast<zip_uint64_t>(index);
   zip_stat_t st;
   if (zip_stat_index(impl_->za, zi, 0, &st) != 0) Fail(Fault::Read, entry.name);
@@ -385,13 +471,24 @@ void Archive::ExtractTo(int64_t index, const std::u16string& targetFolder, const
   if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
     Fail(Fault::Method, entry.name);
 
-  std::unique_ptr<zip_file_t, ZipFileCloser> in(zip_fopen_index(impl_->za, zi, 0));
-  if (!in) Fail(FaultOfZipError(zip_error_code_zip(zip_get_error(impl_->za))), entry.name);
-
-  if (impl_->buffer.empty()) impl_->buffer.resize(kCopyBufferSize);
+  if (impl_->buffer.empty()) {
+    impl_->buffer.resize(kCopyBufferSize);
+    impl_->rawBuffer.resize(kCopyBufferSize);
+    std::random_device seed;
+    impl_->tempNames.seed((static_cast<uint64_t>(seed()) << 32) ^ seed() ^ static_cast<uint64_t>(TickCountMs()));
+  }
+  if (!impl_->inflaterReady) {
+    if (inflateInit2(&impl_->inflater, -MAX_WBITS) != Z_OK) Fail(Fault::Data, entry.name);
+    impl_->inflaterReady = true;
+  }
   std::vector<char>& buffer = impl_->buffer;
+  EntryReader in(&impl_->inflater);
+  Fault fault = Fault::Read;
+  if (!in.Open(impl_->za, zi, (st.valid & ZIP_STAT_COMP_METHOD) ? st.comp_method : ZIP_CM_STORE, &impl_->rawBuffer,
+               &fault))
+    Fail(fault, entry.name);
 
-  TempFile out(targetFolder);
+  TempFile out(targetFolder, impl_->tempNames);
   if (!out.IsOpen()) Fail(Fault::CreateTemp, entry.name);
 
   const uint64_t expected = static_cast<uint64_t>(entry.size);
@@ -400,9 +497,9 @@ void Archive::ExtractTo(int64_t index, const std::u16string& targetFolder, const
   for (;;) {
     // Ask for one byte more than the record leaves, so longer data shows.
     const uint64_t left = expected - written;
-    const zip_uint64_t want = left >= buffer.size() ? buffer.size() : left + 1;
-    const zip_int64_t n = zip_fread(in.get(), buffer.data(), want);
-    if (n < 0) Fail(FaultOfZipError(zip_error_code_zip(zip_file_get_error(in.get()))), entry.name);
+    const size_t want = left >= buffer.size() ? buffer.size() : static_cast<size_t>(left) + 1;
+    const int64_t n = in.Read(buffer.data(), want, &fault);
+    if (n < 0) Fail(fault, entry.name);
     if (n == 0) break;
     if (static_cast<uint64_t>(n) > left) Fail(Fault::Length, entry.name);
     crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
@@ -414,7 +511,13 @@ void Archive::ExtractTo(int64_t index, const std::u16string& targetFolder, const
 
   out.SetTimes(entry.mtime);
   if (!out.Close()) Fail(Fault::Write, entry.name);
-  if (!out.MoveOver(finalPath)) Fail(Fault::Replace, entry.name);
+#ifdef _WIN32
+  const auto mayReplace = [](const std::u16string&) { return true; };
+#else
+  // Never the document itself, which a picture of the same name beside it would replace.
+  const auto mayReplace = [this](const std::u16string& path) { return !impl_->IsSource(path); };
+#endif
+  if (!out.MoveOver(finalPath, mayReplace)) Fail(Fault::Replace, entry.name);
 
 #ifdef _WIN32
   // Only after the move: a read-only temporary file could not be renamed.

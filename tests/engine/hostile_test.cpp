@@ -248,7 +248,7 @@ std::vector<HostileCase> Corpus() {
       {"deflated, compressed size too small",
        Damaged(Store::Deflated, kData,
                [](std::string& z, size_t) { test::SetCompressedSize(z, kHostile, 1000); }),
-       Stops({kHostile, "CRC 校验失败"})},
+       Stops({kHostile, "数据长度与记录不符"})},
       {"encrypted", Damaged(Store::Deflated, kData, [](std::string& z, size_t) { test::SetGeneralFlag(z, kHostile, 1); }),
        Stops({kHostile, "文件已加密"})},
       {"imploded (method 6)", Damaged(Store::Stored, kData, [](std::string& z, size_t) { test::SetMethod(z, kHostile, 6); }),
