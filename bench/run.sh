@@ -22,7 +22,7 @@ done
 
 cli=$root/build/native/cli/pelmora-cli
 wcli=$PELMORA_WIN_BUILD/cli/pelmora-cli.exe
-"$WINESERVER" -p
+"$WINESERVER" -p || true  # already running is fine
 "$WINELOADER" cmd /c exit </dev/null >/dev/null 2>&1 || true
 
 # tool name -> command extracting the media folder $2 of document $1 flat into $3

@@ -369,9 +369,17 @@ class EntryReader {
 
 }  // namespace
 
+// How an entry is stored, read once with the directory: every look at an
+// entry's record makes libzip convert its DOS time again.
+struct EntryStorage {
+  int32_t method = ZIP_CM_STORE;
+  bool encrypted = false;
+};
+
 struct Archive::Impl {
   zip_t* za = nullptr;
   std::vector<ArchiveEntry> entries;
+  std::vector<EntryStorage> storage;
   // Made on the first extraction, reused for every entry.
   std::vector<char> buffer;
   std::vector<char> rawBuffer;
@@ -421,6 +429,7 @@ Archive::Archive(const std::u16string& path) : impl_(new Impl) {
   const zip_int64_t count = zip_get_num_entries(impl_->za, 0);
   const unsigned codePage = LegacyNameCodePage();
   impl_->entries.reserve(count > 0 ? static_cast<size_t>(count) : 0);
+  impl_->storage.reserve(impl_->entries.capacity());
   for (zip_int64_t i = 0; i < count; ++i) {
     const zip_uint64_t index = static_cast<zip_uint64_t>(i);
     const char* raw = zip_get_name(impl_->za, index, ZIP_FL_ENC_RAW);
@@ -449,6 +458,10 @@ Archive::Archive(const std::u16string& path) : impl_(new Impl) {
       e.externalAttributes = attributes;
     }
     impl_->entries.push_back(std::move(e));
+    EntryStorage storage;
+    if (st.valid & ZIP_STAT_COMP_METHOD) storage.method = st.comp_method;
+    storage.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    impl_->storage.push_back(storage);
   }
 }
 
@@ -465,11 +478,9 @@ void Archive::ExtractTo(int64_t index, const std::u16string& targetFolder, const
   if (!nameProblem.empty()) throw EngineError(u"图片文件名无法使用：" + entry.name + u"（" + nameProblem + u"）");
   const std::u16string finalPath = JoinPath(targetFolder, fileName);
   const zip_uint64_t zi = static_cast<zip_uint64_t>(index);
-  zip_stat_t st;
-  if (zip_stat_index(impl_->za, zi, 0, &st) != 0) Fail(Fault::Read, entry.name);
-  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) Fail(Fault::Encrypted, entry.name);
-  if ((st.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(st.comp_method, 0))
-    Fail(Fault::Method, entry.name);
+  const EntryStorage& storage = impl_->storage[static_cast<size_t>(index)];
+  if (storage.encrypted) Fail(Fault::Encrypted, entry.name);
+  if (!zip_compression_method_supported(storage.method, 0)) Fail(Fault::Method, entry.name);
 
   if (impl_->buffer.empty()) {
     impl_->buffer.resize(kCopyBufferSize);
@@ -484,9 +495,7 @@ void Archive::ExtractTo(int64_t index, const std::u16string& targetFolder, const
   std::vector<char>& buffer = impl_->buffer;
   EntryReader in(&impl_->inflater);
   Fault fault = Fault::Read;
-  if (!in.Open(impl_->za, zi, (st.valid & ZIP_STAT_COMP_METHOD) ? st.comp_method : ZIP_CM_STORE, &impl_->rawBuffer,
-               &fault))
-    Fail(fault, entry.name);
+  if (!in.Open(impl_->za, zi, storage.method, &impl_->rawBuffer, &fault)) Fail(fault, entry.name);
 
   TempFile out(targetFolder, impl_->tempNames);
   if (!out.IsOpen()) Fail(Fault::CreateTemp, entry.name);

@@ -4,7 +4,7 @@
 set -euo pipefail
 tree=${1:?usage: wine-ctest.sh BUILD_TREE}
 source "$(dirname "$0")/wine-env.sh"
-"$WINESERVER" -p
+"$WINESERVER" -p || true  # already running is fine
 "$WINELOADER" cmd /c exit </dev/null >/dev/null 2>&1 || true
 status=0
 ctest --test-dir "$tree" || status=$?
