@@ -140,7 +140,17 @@ struct ExtractCase {
   const char* what;
   Store store;
   size_t size;
+  bool compressible = false;
 };
+
+// Text-like data: one block of compressed input fills many copy buffers.
+std::string CompressibleBytes(size_t size) {
+  std::string s;
+  s.reserve(size);
+  for (size_t i = 0; s.size() < size; ++i) s += "<a:blip r:embed=\"rId" + std::to_string(i % 977) + "\"/>\n";
+  s.resize(size);
+  return s;
+}
 
 TEST(ExtractTo, WritesTheEntryByteForByte) {
   const ExtractCase cases[] = {
@@ -149,10 +159,12 @@ TEST(ExtractTo, WritesTheEntryByteForByte) {
       {"stored, beyond the copy buffer", Store::Stored, (1 << 20) * 2 + 17},
       {"deflated, empty", Store::Deflated, 0},
       {"deflated, beyond the copy buffer", Store::Deflated, (1 << 20) * 2 + 17},
+      {"deflated, compressible, many buffers from one read", Store::Deflated, (1 << 20) * 5 + 3, true},
   };
   for (const auto& c : cases) {
     TempDir dir;
-    const std::string data = test::PatternBytes(c.size, static_cast<uint32_t>(c.size));
+    const std::string data =
+        c.compressible ? CompressibleBytes(c.size) : test::PatternBytes(c.size, static_cast<uint32_t>(c.size));
     const std::time_t when = 1600000000;
     const std::u16string path =
         Save(dir, test::BuildZip({{"word/media/x.bin", data, c.store, test::NameFlag::Guess, when}}));
@@ -164,6 +176,29 @@ TEST(ExtractTo, WritesTheEntryByteForByte) {
     EXPECT_TRUE(test::ReadBytes(JoinPath(out, u"x.bin")) == data) << c.what;
     EXPECT_EQ(test::ModificationTime(JoinPath(out, u"x.bin")), when) << c.what;
   }
+}
+
+// One archive, entry after entry, as the job extracts them: each entry's
+// data starts afresh, also after an entry whose data broke off.
+TEST(ExtractTo, EachEntryStartsAfreshAfterABrokenOne) {
+  TempDir dir;
+  const std::string first = test::PatternBytes(1500000, 1), third = CompressibleBytes(3000000);
+  std::string zip = test::BuildZip({{"word/media/1.bin", first},
+                                    {"word/media/2.bin", CompressibleBytes(400000)},
+                                    {"word/media/3.bin", third}});
+  test::SetFirstDataByte(zip, "word/media/2.bin", 0x07);
+  const std::u16string path = Save(dir, zip);
+  const std::u16string out = dir / u"out";
+  ForceDirectories(out);
+  Archive a(path);
+  a.ExtractTo(0, out, u"1.bin");
+  const std::string message = ErrorOf([&] { a.ExtractTo(1, out, u"2.bin"); });
+  EXPECT_NE(message.find("word/media/2.bin"), std::string::npos) << message;
+  EXPECT_NE(message.find("压缩数据无法解开"), std::string::npos) << message;
+  a.ExtractTo(2, out, u"3.bin");
+  EXPECT_EQ(test::ListFolder(out), (std::vector<std::u16string>{u"1.bin", u"3.bin"}));
+  EXPECT_TRUE(test::ReadBytes(JoinPath(out, u"1.bin")) == first);
+  EXPECT_TRUE(test::ReadBytes(JoinPath(out, u"3.bin")) == third);
 }
 
 TEST(ExtractTo, ReplacesAnOlderFileOfTheSameName) {

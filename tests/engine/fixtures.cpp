@@ -277,6 +277,13 @@ void SetCompressedSize(std::string& zip, const std::string& name, uint32_t size)
   Put32(zip, r.localOffset + 18, size);
 }
 
+void SetFirstDataByte(std::string& zip, const std::string& name, uint8_t byte) {
+  const CentralRecord r = MustFind(zip, name);
+  const size_t data = r.localOffset + 30 + Get16(zip, r.localOffset + 26) + Get16(zip, r.localOffset + 28);
+  ASSERT_LT(data, zip.size());
+  zip[data] = static_cast<char>(byte);
+}
+
 void RenameEntry(std::string& zip, const std::string& from, const std::string& to) {
   ASSERT_EQ(from.size(), to.size()) << "a rename keeps the length";
   const CentralRecord r = MustFind(zip, from);

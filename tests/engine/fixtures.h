@@ -52,6 +52,8 @@ void SetRecordedSize(std::string& zip, const std::string& name, uint32_t size); 
 void SetGeneralFlag(std::string& zip, const std::string& name, uint16_t bit);    // central and local
 void SetMethod(std::string& zip, const std::string& name, uint16_t method);      // central and local
 void SetCompressedSize(std::string& zip, const std::string& name, uint32_t size);  // central and local
+// The first byte of the entry's data; 0x07 opens a deflate stream with a block type that does not exist.
+void SetFirstDataByte(std::string& zip, const std::string& name, uint8_t byte);
 // Gives an entry another name of the same length, in both headers; libzip
 // itself never writes two entries of one name.
 void RenameEntry(std::string& zip, const std::string& from, const std::string& to);
