@@ -19,18 +19,18 @@ constexpr COLORREF kGreen = RGB(0, 128, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kPurple = RGB(128, 0, 128);
 
-const FontSpec kNameFont{L"微软雅黑", 32, true, kGreen};
-const FontSpec kVersionFont{L"Tahoma", 22, false, kBlue};
-const FontSpec kFunctionFont{L"微软雅黑", 26, false, kPurple};
-const FontSpec kIntroFont{L"微软雅黑", 24, false, kDefaultColor};
-const FontSpec kAuthorFont{L"微软雅黑", 22, false, kDefaultColor};
-const FontSpec kLinkFont{L"微软雅黑", 22, false, kBlue};
+const FontChoice kNameFont{L"微软雅黑", 32, true, kGreen};
+const FontChoice kVersionFont{L"Tahoma", 22, false, kBlue};
+const FontChoice kFunctionFont{L"微软雅黑", 26, false, kPurple};
+const FontChoice kIntroFont{L"微软雅黑", 24, false, kDefaultColor};
+const FontChoice kAuthorFont{L"微软雅黑", 22, false, kDefaultColor};
+const FontChoice kLinkFont{L"微软雅黑", 22, false, kBlue};
 
 constexpr int kForm = 0;
 constexpr int kNoTab = -1;
 
 // id, name, kind, parent, x, y, w, h, anchors, tab, text, cue, hint, state, selected, font
-const ControlSpec kControls[] = {
+const ControlRow kControls[] = {
     {lbl_AppName, "lbl_AppName", Kind::Label, kForm, 78, 34, 380, 42, kLeftTop, kNoTab, L"Pelmora", nullptr, nullptr, kNormal, 0, &kNameFont},
     {lbl_AppVer, "lbl_AppVer", Kind::Label, kForm, 472, 46, 31, 27, kLeftTop, kNoTab, L"1.0", nullptr, nullptr, kNormal, 0, &kVersionFont},
     {lbl_AppFunction, "lbl_AppFunction", Kind::Label, kForm, 123, 88, 334, 35, kLeftTop, kNoTab, L"批量提取Office文件中的图片", nullptr, nullptr, kNormal, 0, &kFunctionFont},
@@ -45,7 +45,7 @@ const ControlSpec kControls[] = {
     {bbt_OK, "bbt_OK", Kind::DefaultButton, kForm, 194, 596, 192, 50, kLeftTop, 0, L"确定", nullptr, nullptr, kNormal, 0, nullptr},
 };
 
-const FormSpec kAboutForm{580, 678, {L"Tahoma", 22, false, kDefaultColor}, kControls, sizeof kControls / sizeof kControls[0]};
+const FormTable kAboutForm{580, 678, {L"Tahoma", 22, false, kDefaultColor}, kControls, sizeof kControls / sizeof kControls[0]};
 
 }  // namespace
 

@@ -17,7 +17,7 @@ const wchar_t* ClassOf(Kind k) {
   }
 }
 
-DWORD StyleOf(const ControlSpec& s) {
+DWORD StyleOf(const ControlRow& s) {
   DWORD style = WS_CHILD | WS_VISIBLE;
   // A group box only frames its controls; it never takes the focus.
   if (s.tabOrder >= 0 && s.kind != Kind::GroupBox) style |= WS_TABSTOP;
@@ -44,13 +44,13 @@ constexpr int kDropListRows = 6;
 
 ControlSet::~ControlSet() { FreeFonts(); }
 
-void ControlSet::Create(HWND form, const FormSpec& spec) {
+void ControlSet::Create(HWND form, const FormTable& table) {
   form_hwnd_ = form;
-  form_ = &spec;
+  form_ = &table;
   dpi_ = DpiOf(form);
   HINSTANCE inst = GetModuleHandleW(nullptr);
-  for (size_t i = 0; i < spec.count; ++i) {
-    const ControlSpec& s = spec.controls[i];
+  for (size_t i = 0; i < table.count; ++i) {
+    const ControlRow& s = table.controls[i];
     Live live{&s, nullptr, s.font ? s.font->color : kDefaultColor, false};
     if (s.kind != Kind::Frame) {
       bool list = s.kind == Kind::DropList;
@@ -79,7 +79,7 @@ void ControlSet::FreeFonts() {
   fonts_.clear();
 }
 
-HFONT ControlSet::FontFor(const FontSpec& f, bool linkLook) {
+HFONT ControlSet::FontFor(const FontChoice& f, bool linkLook) {
   std::wstring key = std::wstring(f.face) + L'|' + std::to_wstring(f.height) + (f.bold ? L"b" : L"") + (linkLook ? L"l" : L"");
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
@@ -109,7 +109,7 @@ void ControlSet::ApplyDpi(UINT dpi) {
   old.swap(fonts_);
   for (Live& l : live_) {
     if (!l.hwnd) continue;
-    HFONT f = FontFor(l.spec->font ? *l.spec->font : form_->font, l.linkLook);
+    HFONT f = FontFor(l.row->font ? *l.row->font : form_->font, l.linkLook);
     SendMessageW(l.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(f), FALSE);
   }
   for (auto& f : old) DeleteObject(f.second);
@@ -117,15 +117,15 @@ void ControlSet::ApplyDpi(UINT dpi) {
   InvalidateRect(form_hwnd_, nullptr, TRUE);
 }
 
-RECT ControlSet::DesignRect(const ControlSpec& s) const {
+RECT ControlSet::DesignRect(const ControlRow& s) const {
   return RECT{DpiScale(s.x, dpi_), DpiScale(s.y, dpi_), DpiScale(s.x + s.w, dpi_), DpiScale(s.y + s.h, dpi_)};
 }
 
-RECT ControlSet::PlaceNow(const ControlSpec& s) const {
+RECT ControlSet::PlaceNow(const ControlRow& s) const {
   RECT parentNow{};
   SIZE parentDesign{};
   if (s.parent) {
-    const ControlSpec* p = Spec(s.parent);
+    const ControlRow* p = Row(s.parent);
     parentNow = PlaceNow(*p);
     RECT d = DesignRect(*p);
     parentDesign = SIZE{d.right - d.left, d.bottom - d.top};
@@ -170,10 +170,10 @@ void ControlSet::Layout() {
   HDWP dwp = BeginDeferWindowPos(static_cast<int>(live_.size()));
   for (const Live& l : live_) {
     if (!l.hwnd) continue;
-    RECT r = PlaceNow(*l.spec);
-    if (l.spec->kind == Kind::Label || l.spec->kind == Kind::PlainLabel) r.right = r.left + LabelWidth(l, r.right - r.left);
+    RECT r = PlaceNow(*l.row);
+    if (l.row->kind == Kind::Label || l.row->kind == Kind::PlainLabel) r.right = r.left + LabelWidth(l, r.right - r.left);
     int h = r.bottom - r.top;
-    if (l.spec->kind == Kind::DropList) h *= kDropListRows;
+    if (l.row->kind == Kind::DropList) h *= kDropListRows;
     if (dwp)
       dwp = DeferWindowPos(dwp, l.hwnd, nullptr, r.left, r.top, r.right - r.left, h, SWP_NOZORDER | SWP_NOACTIVATE);
     else
@@ -187,14 +187,14 @@ HWND ControlSet::Get(int id) const {
   return l ? l->hwnd : nullptr;
 }
 
-const ControlSpec* ControlSet::Spec(int id) const {
+const ControlRow* ControlSet::Row(int id) const {
   const Live* l = Find(id);
-  return l ? l->spec : nullptr;
+  return l ? l->row : nullptr;
 }
 
-const ControlSpec* ControlSet::SpecOf(HWND control) const {
+const ControlRow* ControlSet::RowOf(HWND control) const {
   for (const Live& l : live_)
-    if (l.hwnd == control) return l.spec;
+    if (l.hwnd == control) return l.row;
   return nullptr;
 }
 
@@ -215,19 +215,19 @@ void ControlSet::SetLinkLook(int id, bool on) {
   Live* l = Find(id);
   if (!l || !l->hwnd || l->linkLook == on) return;
   l->linkLook = on;
-  SendMessageW(l->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(l->spec->font ? *l->spec->font : form_->font, on)), TRUE);
+  SendMessageW(l->hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(l->row->font ? *l->row->font : form_->font, on)), TRUE);
   Layout();  // the slanted text can be wider
 }
 
 ControlSet::Live* ControlSet::Find(int id) {
   for (Live& l : live_)
-    if (l.spec->id == id) return &l;
+    if (l.row->id == id) return &l;
   return nullptr;
 }
 
 const ControlSet::Live* ControlSet::Find(int id) const {
   for (const Live& l : live_)
-    if (l.spec->id == id) return &l;
+    if (l.row->id == id) return &l;
   return nullptr;
 }
 

@@ -31,14 +31,14 @@ enum StartState : unsigned { kNormal = 0, kChecked = 1, kDisabled = 2 };
 // "No colour of its own" (the value comctl32 calls CLR_DEFAULT).
 constexpr COLORREF kDefaultColor = 0xFF000000;
 
-struct FontSpec {
+struct FontChoice {
   const wchar_t* face;
   int height;          // pixels at 192 dpi
   bool bold;
   COLORREF color;      // kDefaultColor: the system's text colour
 };
 
-struct ControlSpec {
+struct ControlRow {
   int id;
   const char* name;
   Kind kind;
@@ -51,13 +51,13 @@ struct ControlSpec {
   const wchar_t* hint;
   unsigned state;
   int selected;        // drop-down lists: the item selected at start
-  const FontSpec* font;  // null: the form's font
+  const FontChoice* font;  // null: the form's font
 };
 
-struct FormSpec {
+struct FormTable {
   int clientW, clientH;  // at 192 dpi
-  FontSpec font;
-  const ControlSpec* controls;
+  FontChoice font;
+  const ControlRow* controls;
   size_t count;
 };
 
@@ -65,16 +65,16 @@ struct FormSpec {
 class ControlSet {
  public:
   ~ControlSet();
-  void Create(HWND form, const FormSpec& spec);
+  void Create(HWND form, const FormTable& table);
   // New fonts and places for a new dpi.
   void ApplyDpi(UINT dpi);
   // Places every control by its anchors in the form's current client area.
   void Layout();
 
   HWND Get(int id) const;
-  const ControlSpec* Spec(int id) const;
-  const ControlSpec* SpecOf(HWND control) const;
-  const FormSpec& Form() const { return *form_; }
+  const ControlRow* Row(int id) const;
+  const ControlRow* RowOf(HWND control) const;
+  const FormTable& Form() const { return *form_; }
   UINT Dpi() const { return dpi_; }
 
   // Text colour for WM_CTLCOLORSTATIC; kDefaultColor when the control has none.
@@ -86,21 +86,21 @@ class ControlSet {
 
  private:
   struct Live {
-    const ControlSpec* spec;
+    const ControlRow* row;
     HWND hwnd;
     COLORREF color;
     bool linkLook;
   };
-  HFONT FontFor(const FontSpec& f, bool linkLook);
+  HFONT FontFor(const FontChoice& f, bool linkLook);
   int LabelWidth(const Live& l, int designed) const;
   void FreeFonts();
-  RECT DesignRect(const ControlSpec& s) const;  // scaled, relative to its parent
-  RECT PlaceNow(const ControlSpec& s) const;     // form client coordinates
+  RECT DesignRect(const ControlRow& s) const;  // scaled, relative to its parent
+  RECT PlaceNow(const ControlRow& s) const;     // form client coordinates
   Live* Find(int id);
   const Live* Find(int id) const;
 
   HWND form_hwnd_ = nullptr;
-  const FormSpec* form_ = nullptr;
+  const FormTable* form_ = nullptr;
   UINT dpi_ = 96;
   std::vector<Live> live_;
   std::map<std::wstring, HFONT> fonts_;

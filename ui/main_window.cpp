@@ -37,7 +37,7 @@ void AllowMessageFromLowerIntegrity(UINT msg) {
 
 MainWindow::MainWindow() = default;
 
-const MenuItemSpec kDropMenu[] = {
+const MenuItemRow kDropMenu[] = {
     {mni_AsOfficeFileToExtract, L"作为待处理的Office文件"},
     {mni_AsFolderSaveImgs, L"作为图片保存路径"},
 };
@@ -59,7 +59,7 @@ void MainWindow::Show(int showCommand) {
 }
 
 void MainWindow::FormCreate() {
-  const FormSpec& form = MainWindowForm();
+  const FormTable& form = MainWindowForm();
   // Size and centre for the dpi of the monitor the window starts on.
   UINT dpi = DpiOf(h_);
   SIZE outer = OuterSizeForClient(form.clientW, form.clientH, kStyle, kExStyle, dpi);
@@ -70,7 +70,7 @@ void MainWindow::FormCreate() {
   controls_.Create(h_, form);
   tips_.Create(h_);
   for (size_t i = 0; i < form.count; ++i) {
-    const ControlSpec& s = form.controls[i];
+    const ControlRow& s = form.controls[i];
     if (s.hint) tips_.SetHint(controls_.Get(s.id), s.hint);
   }
   MakeLinkLabel(controls_, lbl_About);

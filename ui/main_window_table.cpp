@@ -7,8 +7,8 @@ namespace pelmora {
 namespace {
 
 constexpr COLORREF kBlue = RGB(0, 0, 255);
-const FontSpec kBold{L"Segoe UI", 24, true, kDefaultColor};
-const FontSpec kAboutLink{L"Segoe UI", 22, false, kBlue};
+const FontChoice kBold{L"Segoe UI", 24, true, kDefaultColor};
+const FontChoice kAboutLink{L"Segoe UI", 22, false, kBlue};
 
 constexpr unsigned kLTR = kLeft | kTop | kRight;
 constexpr unsigned kTR = kTop | kRight;
@@ -25,7 +25,7 @@ const wchar_t kUnits[] = L"Byte\nKB\nMB\nGB";
 const wchar_t kRangeCue[] = L"1-5, 10-, 20+";
 
 // id, name, kind, parent, x, y, w, h, anchors, tab, text, cue, hint, state, selected, font
-const ControlSpec kControls[] = {
+const ControlRow kControls[] = {
     {lbl_SourceFile, "lbl_SourceFile", Kind::Label, kForm, 64, 32, 214, 32, kLeftTop, kNoTab, L"待处理的Office文件", nullptr, nullptr, kNormal, 0, nullptr},
     {edt_SourceFile, "edt_SourceFile", Kind::Edit, kForm, 290, 29, 795, 40, kLTR, 0, L"", L"可把文件拖拽到这里", L"", kNormal, 0, nullptr},
     {btn_SourceFile, "btn_SourceFile", Kind::Button, kForm, 1088, 29, 65, 40, kTR, 1, L"...", nullptr, L"加按 Ctrl 时，将获取到当前打开的 Office 文件路径", kNormal, 0, nullptr},
@@ -61,11 +61,11 @@ const ControlSpec kControls[] = {
     {lbl_About, "lbl_About", Kind::Label, kForm, 1149, 642, 46, 30, kRB, kNoTab, L"关于", nullptr, nullptr, kNormal, 0, &kAboutLink},
 };
 
-const FormSpec kForm_{1222, 695, {L"Segoe UI", 24, false, kDefaultColor}, kControls, sizeof kControls / sizeof kControls[0]};
+const FormTable kForm_{1222, 695, {L"Segoe UI", 24, false, kDefaultColor}, kControls, sizeof kControls / sizeof kControls[0]};
 
 }  // namespace
 
-const FormSpec& MainWindowForm() { return kForm_; }
+const FormTable& MainWindowForm() { return kForm_; }
 
 const wchar_t kRangeHelpHint[] =
     L"1-5      表示 1 到 5 之间（含起止点）\r10-      表示 ≤10\r20+      表示 ≥20\r\r支持小数\r多个范围之间用逗号分隔\r满足其中一个条件即可";

@@ -3,7 +3,7 @@
 
 namespace pelmora {
 
-const FormSpec& MainWindowForm();
+const FormTable& MainWindowForm();
 // The help of both size range fields.
 extern const wchar_t kRangeHelpHint[];
 

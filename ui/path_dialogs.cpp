@@ -16,8 +16,8 @@ FileDialogFactory g_factory = SystemDialog;
 
 }  // namespace
 
-const DialogSpec kOfficeFileDialog{L"选择 Office 文件", FOS_FILEMUSTEXIST, kOfficeTypes, 1};
-const DialogSpec kFolderDialog{L"图片即将提取到...", FOS_PICKFOLDERS | FOS_PATHMUSTEXIST | FOS_FORCESHOWHIDDEN,
+const DialogSetup kOfficeFileDialog{L"选择 Office 文件", FOS_FILEMUSTEXIST, kOfficeTypes, 1};
+const DialogSetup kFolderDialog{L"图片即将提取到...", FOS_PICKFOLDERS | FOS_PATHMUSTEXIST | FOS_FORCESHOWHIDDEN,
                                nullptr, 0};
 
 FileDialogFactory SetFileDialogFactory(FileDialogFactory f) {
@@ -26,17 +26,17 @@ FileDialogFactory SetFileDialogFactory(FileDialogFactory f) {
   return old;
 }
 
-HRESULT ConfigureDialog(IFileDialog* dialog, const DialogSpec& spec) {
-  HRESULT hr = dialog->SetOptions(spec.options);
-  if (SUCCEEDED(hr)) hr = dialog->SetTitle(spec.title);
-  if (SUCCEEDED(hr) && spec.typeCount) hr = dialog->SetFileTypes(spec.typeCount, spec.types);
+HRESULT ConfigureDialog(IFileDialog* dialog, const DialogSetup& setup) {
+  HRESULT hr = dialog->SetOptions(setup.options);
+  if (SUCCEEDED(hr)) hr = dialog->SetTitle(setup.title);
+  if (SUCCEEDED(hr) && setup.typeCount) hr = dialog->SetFileTypes(setup.typeCount, setup.types);
   return hr;
 }
 
-std::wstring PickPath(HWND owner, const DialogSpec& spec) {
+std::wstring PickPath(HWND owner, const DialogSetup& setup) {
   ComRef<IFileOpenDialog> dialog;
   if (FAILED(g_factory(dialog.Put())) || !dialog) return {};
-  if (FAILED(ConfigureDialog(dialog.Get(), spec))) return {};
+  if (FAILED(ConfigureDialog(dialog.Get(), setup))) return {};
   // Cancelling answers HRESULT_FROM_WIN32(ERROR_CANCELLED): nothing chosen.
   if (dialog->Show(owner) != S_OK) return {};
   ComRef<IShellItem> item;

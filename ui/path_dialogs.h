@@ -8,25 +8,25 @@
 
 namespace pelmora {
 
-struct DialogSpec {
+struct DialogSetup {
   const wchar_t* title;
   FILEOPENDIALOGOPTIONS options;  // exactly these; the dialog's defaults are dropped
   const COMDLG_FILTERSPEC* types;
   UINT typeCount;
 };
 
-extern const DialogSpec kOfficeFileDialog;
-extern const DialogSpec kFolderDialog;
+extern const DialogSetup kOfficeFileDialog;
+extern const DialogSetup kFolderDialog;
 
 // Where dialogs come from; tests put in one that records and answers.
 using FileDialogFactory = HRESULT (*)(IFileOpenDialog** dialog);
 FileDialogFactory SetFileDialogFactory(FileDialogFactory f);  // nullptr: the system's again
 
 // Title, options and file types; no start folder, no file name, no places.
-HRESULT ConfigureDialog(IFileDialog* dialog, const DialogSpec& spec);
+HRESULT ConfigureDialog(IFileDialog* dialog, const DialogSetup& setup);
 
 // Shows a new dialog so configured, owned by owner, and waits. The chosen
 // item's file-system path; empty when the user cancels or the item has no path.
-std::wstring PickPath(HWND owner, const DialogSpec& spec);
+std::wstring PickPath(HWND owner, const DialogSetup& setup);
 
 }  // namespace pelmora

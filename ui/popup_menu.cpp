@@ -15,7 +15,7 @@ PopupFunction g_popup = SystemPopup;
 
 }  // namespace
 
-HMENU CreatePopupFromTable(const MenuItemSpec* items, size_t count) {
+HMENU CreatePopupFromTable(const MenuItemRow* items, size_t count) {
   HMENU menu = CreatePopupMenu();
   for (size_t i = 0; menu && i < count; ++i)
     AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(items[i].id), items[i].text);

@@ -5,12 +5,12 @@
 
 namespace pelmora {
 
-struct MenuItemSpec {
+struct MenuItemRow {
   int id;
   const wchar_t* text;  // shown as written: no accelerator is added
 };
 
-HMENU CreatePopupFromTable(const MenuItemSpec* items, size_t count);
+HMENU CreatePopupFromTable(const MenuItemRow* items, size_t count);
 
 // Replaceable so that tests can see the menu without a modal menu loop.
 using PopupFunction = void (*)(HWND owner, HMENU menu, POINT at);

@@ -32,7 +32,7 @@ class ProgIdMap {
 };
 
 struct PeerOptions {
-  std::vector<std::wstring> frames;  // window tree specs, see fake_office_peer.cpp
+  std::vector<std::wstring> frames;  // window trees, see fake_office_peer.cpp
   bool hidden = false;
   std::wstring clsid;                 // empty: no running object
   std::wstring member;                // ActiveDocument, ActiveWorkbook or ActivePresentation

@@ -70,7 +70,7 @@ const StartRow kStart[] = {
 TEST_F(MainWindowTest, EveryControlStartsAsDesigned) {
   EXPECT_EQ(Text(window), L"Pelmora 1.0");
   for (const StartRow& row : kStart) {
-    SCOPED_TRACE(window.Controls().Spec(row.id)->name);
+    SCOPED_TRACE(window.Controls().Row(row.id)->name);
     HWND h = C(row.id);
     ASSERT_TRUE(IsWindow(h));
     EXPECT_TRUE(IsWindowVisible(h));
@@ -158,7 +158,7 @@ TEST_F(MainWindowTest, ControlsSitAtTheirScaledPlacesAndFollowTheirAnchors) {
   EXPECT_NEAR(client.bottom, DpiScale(695, dpi), 1);
   auto check = [&](int dx, int dy) {
     for (const PlaceRow& p : kPlaces) {
-      SCOPED_TRACE(window.Controls().Spec(p.id)->name);
+      SCOPED_TRACE(window.Controls().Row(p.id)->name);
       RECT r = ClientPlace(window, C(p.id));
       int x = DpiScale(p.x, dpi) + (p.movesRight ? dx : 0);
       int y = DpiScale(p.y, dpi) + (p.movesDown ? dy : 0);

@@ -287,19 +287,19 @@ TEST_F(PickerTest, ClipboardFailureOfTheFolderLookUpIsShownAndKeepsTheField) {
 // options read back are exactly the designed ones, none of the defaults.
 TEST(PathDialogs, SystemDialogObjectsKeepExactlyTheDesignedOptions) {
   struct Case {
-    const DialogSpec* spec;
+    const DialogSetup* setup;
     FILEOPENDIALOGOPTIONS options;
   };
   for (Case c : {Case{&kOfficeFileDialog, FOS_FILEMUSTEXIST},
                  Case{&kFolderDialog, FOS_PICKFOLDERS | FOS_PATHMUSTEXIST | FOS_FORCESHOWHIDDEN}}) {
-    SCOPED_TRACE(c.spec->title);
+    SCOPED_TRACE(c.setup->title);
     IFileOpenDialog* dialog = nullptr;
     ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                                               reinterpret_cast<void**>(&dialog)));
     FILEOPENDIALOGOPTIONS before = 0;
     dialog->GetOptions(&before);
     EXPECT_NE(before, c.options);  // else this case would show nothing
-    EXPECT_HRESULT_SUCCEEDED(ConfigureDialog(dialog, *c.spec));
+    EXPECT_HRESULT_SUCCEEDED(ConfigureDialog(dialog, *c.setup));
     FILEOPENDIALOGOPTIONS after = 0;
     EXPECT_HRESULT_SUCCEEDED(dialog->GetOptions(&after));
     EXPECT_EQ(after, c.options);
