@@ -12,6 +12,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <psapi.h>
+
+#include "test_process.h"
 #else
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -47,22 +49,7 @@ std::u16string CliPath() {
 }
 
 #ifdef _WIN32
-// Quoting as the C run-time splits a command line again.
-std::wstring Quote(const std::u16string& arg) {
-  std::wstring q = L"\"";
-  size_t slashes = 0;
-  for (char16_t c : arg) {
-    if (c == u'\\') {
-      ++slashes;
-      continue;
-    }
-    q.append(c == u'"' ? slashes * 2 + 1 : slashes, L'\\');
-    slashes = 0;
-    q += static_cast<wchar_t>(c);
-  }
-  q.append(slashes * 2, L'\\');
-  return q + L"\"";
-}
+std::wstring Quote(const std::u16string& arg) { return pelmora_test::QuoteArgument(std::wstring(arg.begin(), arg.end())); }
 
 HANDLE InheritableFile(const std::u16string& path) {
   SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};

@@ -9,14 +9,11 @@
 
 #include <string>
 
+#include "test_process.h"
+
 namespace {
 
-std::wstring Beside(const wchar_t* name) {
-  wchar_t exe[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  std::wstring path(exe, n);
-  return path.substr(0, path.find_last_of(L'\\') + 1) + name;
-}
+std::wstring Beside(const wchar_t* name) { return pelmora_test::TestProgramFolder() + name; }
 
 std::wstring ReadUtf16(const std::wstring& path) {
   HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

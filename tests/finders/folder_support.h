@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace pelmora_test {
+#include "test_process.h"
 
-// The folder of the running test program, with a trailing backslash.
-std::wstring TestProgramFolder();
-std::wstring QuoteArgument(const std::wstring& arg);
+namespace pelmora_test {
 
 // A fake peer process; killed when the object goes.
 class Peer {

@@ -4,35 +4,13 @@
 
 #include <sstream>
 
+#include "test_process.h"
+
 namespace pelmora_test {
 
 namespace {
 
 const wchar_t kPeerExe[] = L"fake_office_peer.exe";
-
-std::wstring Directory() {
-  wchar_t buf[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
-  std::wstring path(buf, n);
-  return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
-
-// Quoting that CommandLineToArgvW reads back unchanged.
-std::wstring Quote(const std::wstring& arg) {
-  std::wstring out = L"\"";
-  size_t backslashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  return out + L"\"";
-}
 
 std::wstring NewGuidText() {
   GUID g;
@@ -121,14 +99,14 @@ testing::AssertionResult OfficePeer::Start(const PeerOptions& o) {
   log_ = std::wstring(temp) + L"pelmora-office-peer-" + tag + L".log";
   DeleteFileW(log_.c_str());
 
-  std::wstring cmd = Quote(Directory() + kPeerExe);
-  for (const std::wstring& f : o.frames) cmd += L" --frame " + Quote(f);
+  std::wstring cmd = QuoteArgument(TestProgramFolder() + kPeerExe);
+  for (const std::wstring& f : o.frames) cmd += L" --frame " + QuoteArgument(f);
   if (o.hidden) cmd += L" --hidden";
   if (o.hang) cmd += L" --hang";
-  if (!o.clsid.empty()) cmd += L" --clsid " + Quote(o.clsid) + L" --member " + Quote(o.member);
-  if (!o.clsid.empty()) cmd += L" --path " + Quote(o.path);
-  if (!o.noDocument.empty()) cmd += L" --no-document " + Quote(o.noDocument);
-  cmd += L" --log " + Quote(log_) + L" --ready " + Quote(readyName);
+  if (!o.clsid.empty()) cmd += L" --clsid " + QuoteArgument(o.clsid) + L" --member " + QuoteArgument(o.member);
+  if (!o.clsid.empty()) cmd += L" --path " + QuoteArgument(o.path);
+  if (!o.noDocument.empty()) cmd += L" --no-document " + QuoteArgument(o.noDocument);
+  cmd += L" --log " + QuoteArgument(log_) + L" --ready " + QuoteArgument(readyName);
 
   HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
   if (!ready) return testing::AssertionFailure() << "cannot create the ready event";

@@ -1,14 +1,13 @@
 #include "gui_driver.h"
 
 #include "main_window_ids.h"
+#include "test_process.h"
 
 namespace pelmora::test {
 
 std::wstring PelmoraExePath() {
-  wchar_t path[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring p(path, n);
-  p = p.substr(0, p.find_last_of(L"\\/"));  // tests\windows
+  std::wstring p = pelmora_test::TestProgramFolder();
+  p.pop_back();                             // tests\windows
   p = p.substr(0, p.find_last_of(L"\\/"));  // tests
   p = p.substr(0, p.find_last_of(L"\\/"));  // the build tree
   return p + L"\\main\\Pelmora.exe";

@@ -3,17 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "test_process.h"
 #include "version_text.h"
 
 namespace pelmora::test {
 namespace {
 
-std::wstring BesideTest(const wchar_t* name) {
-  wchar_t path[MAX_PATH];
-  DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring p(path, n);
-  return p.substr(0, p.find_last_of(L"\\/") + 1) + name;
-}
+std::wstring BesideTest(const wchar_t* name) { return pelmora_test::TestProgramFolder() + name; }
 
 struct VersionCase {
   const wchar_t* file;  // beside the test program; null: the test program itself
