@@ -14,14 +14,6 @@ namespace pelmora {
 namespace {
 
 const std::u16string kPathBlanks = u" ";
-const char16_t* const kOfficeExtensions[] = {u".docx", u".xlsx", u".pptx"};
-
-bool HasOfficeExtension(const std::u16string& path) {
-  for (const char16_t* ext : kOfficeExtensions)
-    if (EndsWithNoCaseAscii(path, ext)) return true;
-  return false;
-}
-
 bool StartsWithDriveLetter(const std::u16string& path) {
   return path.size() >= 2 && path[1] == u':' &&
          ((path[0] >= u'a' && path[0] <= u'z') || (path[0] >= u'A' && path[0] <= u'Z'));

@@ -23,15 +23,6 @@ namespace {
 const std::array<const char16_t*, 3> kOfficeExtensions = {u".docx", u".xlsx", u".pptx"};
 const unsigned char kLocalHeaderSignature[4] = {0x50, 0x4B, 0x03, 0x04};
 
-std::u16string ExtensionOf(const std::u16string& path) {
-  size_t nameStart = 0;
-  for (size_t i = 0; i < path.size(); ++i)
-    if (IsPathSeparator(path[i]) || path[i] == u':') nameStart = i + 1;
-  const size_t dot = path.rfind(u'.');
-  if (dot == std::u16string::npos || dot < nameStart) return {};
-  return path.substr(dot);
-}
-
 // Opens with no sharing and reads the first four bytes; false when either fails.
 bool ReadSignatureExclusively(const std::u16string& path, unsigned char (&head)[4]) {
 #ifdef _WIN32
@@ -65,12 +56,15 @@ bool ReadSignatureExclusively(const std::u16string& path, unsigned char (&head)[
 bool IsOfficeFile(const std::u16string& path) {
   const std::u16string p = TrimControlAndBlank(path);
   if (p.empty() || !FileExists(p)) return false;
-  const std::u16string ext = ExtensionOf(p);
-  bool known = false;
-  for (const char16_t* e : kOfficeExtensions) known = known || EqualsNoCaseAscii(ext, e);
-  if (!known) return false;
+  if (!HasOfficeExtension(p)) return false;
   unsigned char head[4];
   return ReadSignatureExclusively(p, head) && std::memcmp(head, kLocalHeaderSignature, 4) == 0;
+}
+
+bool HasOfficeExtension(const std::u16string& path) {
+  for (const char16_t* e : kOfficeExtensions)
+    if (EndsWithNoCaseAscii(path, e)) return true;
+  return false;
 }
 
 }  // namespace pelmora

@@ -7,4 +7,7 @@ namespace pelmora {
 // a ZIP local header signature. Never throws; leaves nothing open.
 bool IsOfficeFile(const std::u16string& path);
 
+// ".docx", ".xlsx" or ".pptx" at the end, ASCII case ignored.
+bool HasOfficeExtension(const std::u16string& path);
+
 }  // namespace pelmora

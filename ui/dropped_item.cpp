@@ -1,16 +1,16 @@
 #include "dropped_item.h"
 
+#include "fs.h"
+#include "office_file.h"
 #include "text.h"
 #include "wide.h"
 
 namespace pelmora {
 namespace {
 
-bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
 bool IsDriveAbsolute(const std::wstring& p) {
   return p.size() >= 3 && ((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z')) && p[1] == L':' &&
-         IsSeparator(p[2]);
+         IsPathSeparator(p[2]);
 }
 
 // The attributes of what the path finally names: a symbolic link or junction
@@ -64,24 +64,18 @@ bool IsExistingFolder(const std::wstring& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool HasOfficeExtension(const std::wstring& path) {
-  for (const wchar_t* e : {L".docx", L".xlsx", L".pptx"})
-    if (EndsWithNoCase(path, e)) return true;
-  return false;
-}
-
 bool HasShortcutExtension(const std::wstring& path) { return EndsWithNoCase(path, L".lnk"); }
 
 DroppedKind ClassifyDroppedItem(const std::wstring& path) {
   DWORD a = AttributesFollowingLinks(path);
   if (a == INVALID_FILE_ATTRIBUTES) return DroppedKind::None;
   if (a & FILE_ATTRIBUTE_DIRECTORY) return DroppedKind::Folder;
-  return HasOfficeExtension(path) ? DroppedKind::OfficeNamed : DroppedKind::OtherFile;
+  return HasOfficeExtension(U(path)) ? DroppedKind::OfficeNamed : DroppedKind::OtherFile;
 }
 
 std::wstring FolderPartOf(const std::wstring& path) {
   for (size_t i = path.size(); i > 0; --i)
-    if (IsSeparator(path[i - 1])) return path.substr(0, i);
+    if (IsPathSeparator(path[i - 1])) return path.substr(0, i);
   size_t colon = path.find(L':');
   return colon == std::wstring::npos ? std::wstring() : path.substr(0, colon + 1);
 }

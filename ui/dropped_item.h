@@ -21,8 +21,6 @@ std::wstring LongFormPath(const std::wstring& path);
 bool IsExistingFile(const std::wstring& path);    // a folder does not count
 bool IsExistingFolder(const std::wstring& path);
 
-// ".docx", ".xlsx" or ".pptx" at the end, case ignored.
-bool HasOfficeExtension(const std::wstring& path);
 bool HasShortcutExtension(const std::wstring& path);  // ".lnk"
 
 DroppedKind ClassifyDroppedItem(const std::wstring& path);
