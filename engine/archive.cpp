@@ -298,13 +298,13 @@ struct ZipFileCloser {
 // Other methods go through libzip's own decompressors.
 class EntryReader {
  public:
-  // inflater: a raw-deflate stream set up once and reset for every entry.
-  explicit EntryReader(z_stream* inflater) : z_(*inflater) {}
+  // inflater: a raw-deflate stream set up once and reset for every entry;
+  // rawBuffer: compressed data between reads. Both outlive the reader.
+  EntryReader(z_stream* inflater, std::vector<char>* rawBuffer) : raw_(*rawBuffer), z_(*inflater) {}
   EntryReader(const EntryReader&) = delete;
   EntryReader& operator=(const EntryReader&) = delete;
 
-  // rawBuffer holds compressed data between reads; it must outlive the reader.
-  bool Open(zip_t* za, zip_uint64_t index, int32_t method, std::vector<char>* rawBuffer, Fault* fault) {
+  bool Open(zip_t* za, zip_uint64_t index, int32_t method, Fault* fault) {
     const bool deflated = method == ZIP_CM_DEFLATE;
     file_.reset(zip_fopen_index(za, index, deflated || method == ZIP_CM_STORE ? ZIP_FL_COMPRESSED : 0));
     if (!file_) {
@@ -318,7 +318,6 @@ class EntryReader {
       }
       z_.avail_in = 0;
       inflating_ = true;
-      raw_ = rawBuffer;
     }
     return true;
   }
@@ -336,13 +335,13 @@ class EntryReader {
     z_.avail_out = static_cast<uInt>(want);
     while (z_.avail_out > 0 && !streamEnded_) {
       if (z_.avail_in == 0 && !inputEnded_) {
-        const zip_int64_t n = zip_fread(file_.get(), raw_->data(), raw_->size());
+        const zip_int64_t n = zip_fread(file_.get(), raw_.data(), raw_.size());
         if (n < 0) {
           *fault = FaultOfZipError(zip_error_code_zip(zip_file_get_error(file_.get())));
           return -1;
         }
         inputEnded_ = n == 0;
-        z_.next_in = reinterpret_cast<Bytef*>(raw_->data());
+        z_.next_in = reinterpret_cast<Bytef*>(raw_.data());
         z_.avail_in = static_cast<uInt>(n);
       }
       const int r = inflate(&z_, Z_NO_FLUSH);
@@ -360,7 +359,7 @@ class EntryReader {
 
  private:
   std::unique_ptr<zip_file_t, ZipFileCloser> file_;
-  std::vector<char>* raw_ = nullptr;
+  std::vector<char>& raw_;
   z_stream& z_;
   bool inflating_ = false;
   bool inputEnded_ = false;
@@ -384,10 +383,20 @@ struct Archive::Impl {
   std::vector<char> buffer;
   std::vector<char> rawBuffer;
   z_stream inflater{};
-  bool inflaterReady = false;
+  bool prepared = false;  // the buffers, the inflater and the name generator are made
   // Names of temporary files; seeded once, a fresh seed per entry costs more
   // than writing a small picture.
   std::mt19937_64 tempNames;
+
+  bool PrepareExtraction() {
+    if (prepared) return true;
+    buffer.resize(kCopyBufferSize);
+    rawBuffer.resize(kCopyBufferSize);
+    std::random_device seed;
+    tempNames.seed((static_cast<uint64_t>(seed()) << 32) ^ seed() ^ static_cast<uint64_t>(TickCountMs()));
+    prepared = inflateInit2(&inflater, -MAX_WBITS) == Z_OK;
+    return prepared;
+  }
 #ifndef _WIN32
   // The document itself. Windows refuses to replace it while it is open;
   // elsewhere a picture of the same name extracted beside it would.
@@ -401,7 +410,7 @@ struct Archive::Impl {
 #endif
 
   ~Impl() {
-    if (inflaterReady) inflateEnd(&inflater);
+    if (prepared) inflateEnd(&inflater);
     if (za) zip_discard(za);
   }
 };
@@ -482,20 +491,11 @@ void Archive::ExtractTo(int64_t index, const std::u16string& targetFolder, const
   if (storage.encrypted) Fail(Fault::Encrypted, entry.name);
   if (!zip_compression_method_supported(storage.method, 0)) Fail(Fault::Method, entry.name);
 
-  if (impl_->buffer.empty()) {
-    impl_->buffer.resize(kCopyBufferSize);
-    impl_->rawBuffer.resize(kCopyBufferSize);
-    std::random_device seed;
-    impl_->tempNames.seed((static_cast<uint64_t>(seed()) << 32) ^ seed() ^ static_cast<uint64_t>(TickCountMs()));
-  }
-  if (!impl_->inflaterReady) {
-    if (inflateInit2(&impl_->inflater, -MAX_WBITS) != Z_OK) Fail(Fault::Data, entry.name);
-    impl_->inflaterReady = true;
-  }
+  if (!impl_->PrepareExtraction()) Fail(Fault::Data, entry.name);
   std::vector<char>& buffer = impl_->buffer;
-  EntryReader in(&impl_->inflater);
+  EntryReader in(&impl_->inflater, &impl_->rawBuffer);
   Fault fault = Fault::Read;
-  if (!in.Open(impl_->za, zi, storage.method, &impl_->rawBuffer, &fault)) Fail(fault, entry.name);
+  if (!in.Open(impl_->za, zi, storage.method, &fault)) Fail(fault, entry.name);
 
   TempFile out(targetFolder, impl_->tempNames);
   if (!out.IsOpen()) Fail(Fault::CreateTemp, entry.name);
