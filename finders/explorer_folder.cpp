@@ -2,6 +2,7 @@
 
 #include <exdisp.h>
 #include <shlwapi.h>
+#include <wrl/client.h>
 
 #include "commander_folders.h"
 #include "window_class.h"
@@ -9,6 +10,8 @@
 namespace pelmora {
 
 namespace {
+
+using Microsoft::WRL::ComPtr;
 
 const wchar_t kCabinet[] = L"CabinetWClass";
 const wchar_t kExplore[] = L"ExploreWClass";
@@ -59,22 +62,6 @@ BOOL CALLBACK EnumBreadcrumbProc(HWND child, LPARAM lParam) {
   return FALSE;
 }
 
-template <class T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ~ComPtr() { if (p_) p_->Release(); }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  T* operator->() const { return p_; }
-  T* get() const { return p_; }
-  T** put() { return &p_; }
-  void** putVoid() { return reinterpret_cast<void**>(&p_); }
-
- private:
-  T* p_ = nullptr;
-};
-
 std::wstring ReadBreadcrumbFolder(HWND w) {
   TExplorerEnumInfo info;
   EnumChildWindows(w, EnumBreadcrumbProc, reinterpret_cast<LPARAM>(&info));
@@ -85,7 +72,7 @@ std::wstring ReadBreadcrumbFolder(HWND w) {
 std::wstring ParsingNameOf(PCIDLIST_ABSOLUTE list) {
   ComPtr<IShellFolder> parent;
   PCUITEMID_CHILD last = nullptr;
-  if (FAILED(SHBindToParent(list, IID_IShellFolder, parent.putVoid(), &last))) return std::wstring();
+  if (FAILED(SHBindToParent(list, IID_IShellFolder, &parent, &last))) return std::wstring();
   STRRET name = {};
   if (FAILED(parent->GetDisplayNameOf(last, SHGDN_FORPARSING, &name))) return std::wstring();
   // StrRetToStrW reads all three kinds (wide, offset into the item, ANSI
@@ -99,13 +86,13 @@ std::wstring ParsingNameOf(PCIDLIST_ABSOLUTE list) {
 
 std::wstring FolderOfBrowser(IDispatch* entry) {
   ComPtr<IServiceProvider> services;
-  if (FAILED(entry->QueryInterface(IID_IServiceProvider, services.putVoid()))) return std::wstring();
+  if (FAILED(entry->QueryInterface(IID_IServiceProvider, &services))) return std::wstring();
   ComPtr<IShellBrowser> browser;
-  if (FAILED(services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, browser.putVoid()))) return std::wstring();
+  if (FAILED(services->QueryService(SID_STopLevelBrowser, IID_IShellBrowser, &browser))) return std::wstring();
   ComPtr<IShellView> view;
-  if (FAILED(browser->QueryActiveShellView(view.put())) || !view.get()) return std::wstring();
+  if (FAILED(browser->QueryActiveShellView(&view)) || !view.Get()) return std::wstring();
   PIDLIST_ABSOLUTE list = nullptr;
-  if (FAILED(GetShellViewFolderIDList(view.get(), &list)) || !list) return std::wstring();
+  if (FAILED(GetShellViewFolderIDList(view.Get(), &list)) || !list) return std::wstring();
   std::wstring path = ParsingNameOf(list);
   CoTaskMemFree(list);
   return path;
@@ -113,7 +100,7 @@ std::wstring FolderOfBrowser(IDispatch* entry) {
 
 std::wstring ReadShellWindowFolder(HWND w) {
   ComPtr<IShellWindows> windows;
-  if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_ALL, IID_IShellWindows, windows.putVoid()))) {
+  if (FAILED(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_ALL, IID_IShellWindows, &windows))) {
     return std::wstring();
   }
   long count = 0;
@@ -124,13 +111,13 @@ std::wstring ReadShellWindowFolder(HWND w) {
     index.vt = VT_I4;
     index.lVal = i;
     ComPtr<IDispatch> entry;
-    if (FAILED(windows->Item(index, entry.put())) || !entry.get()) return std::wstring();
+    if (FAILED(windows->Item(index, &entry)) || !entry.Get()) return std::wstring();
     ComPtr<IWebBrowser2> web;
-    if (FAILED(entry->QueryInterface(IID_IWebBrowser2, web.putVoid()))) return std::wstring();
+    if (FAILED(entry->QueryInterface(IID_IWebBrowser2, &web))) return std::wstring();
     SHANDLE_PTR handle = 0;
     if (FAILED(web->get_HWND(&handle))) return std::wstring();
     if (reinterpret_cast<HWND>(handle) != w) continue;
-    return FolderOfBrowser(entry.get());
+    return FolderOfBrowser(entry.Get());
   }
   return std::wstring();
 }
@@ -164,12 +151,12 @@ bool IsExplorerHost(HWND w) {
 HRESULT GetShellViewFolderIDList(IShellView* view, PIDLIST_ABSOLUTE* list) {
   *list = nullptr;
   ComPtr<IPersistFolder2> folder;
-  if (SUCCEEDED(view->QueryInterface(IID_IPersistFolder2, folder.putVoid())) &&
+  if (SUCCEEDED(view->QueryInterface(IID_IPersistFolder2, &folder)) &&
       SUCCEEDED(folder->GetCurFolder(list)) && *list) {
     return S_OK;
   }
   ComPtr<IPersistIDList> idList;
-  if (SUCCEEDED(view->QueryInterface(IID_IPersistIDList, idList.putVoid())) &&
+  if (SUCCEEDED(view->QueryInterface(IID_IPersistIDList, &idList)) &&
       SUCCEEDED(idList->GetIDList(list)) && *list) {
     return S_OK;
   }

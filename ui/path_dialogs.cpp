@@ -1,6 +1,6 @@
 #include "path_dialogs.h"
 
-#include "com_ref.h"
+#include <wrl/client.h>
 
 namespace pelmora {
 namespace {
@@ -34,13 +34,13 @@ HRESULT ConfigureDialog(IFileDialog* dialog, const DialogSetup& setup) {
 }
 
 std::wstring PickPath(HWND owner, const DialogSetup& setup) {
-  ComRef<IFileOpenDialog> dialog;
-  if (FAILED(g_factory(dialog.Put())) || !dialog) return {};
+  Microsoft::WRL::ComPtr<IFileOpenDialog> dialog;
+  if (FAILED(g_factory(&dialog)) || !dialog) return {};
   if (FAILED(ConfigureDialog(dialog.Get(), setup))) return {};
   // Cancelling answers HRESULT_FROM_WIN32(ERROR_CANCELLED): nothing chosen.
   if (dialog->Show(owner) != S_OK) return {};
-  ComRef<IShellItem> item;
-  if (FAILED(dialog->GetResult(item.Put())) || !item) return {};
+  Microsoft::WRL::ComPtr<IShellItem> item;
+  if (FAILED(dialog->GetResult(&item)) || !item) return {};
   wchar_t* path = nullptr;
   if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path)) || !path) return {};
   std::wstring chosen = path;

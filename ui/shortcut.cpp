@@ -4,7 +4,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
-#include "com_ref.h"
+#include <wrl/client.h>
 
 namespace pelmora {
 namespace {
@@ -15,11 +15,10 @@ constexpr size_t kLongestPath = 32768;
 }  // namespace
 
 std::wstring GetShortcutTarget(const std::wstring& shortcutPath) {
-  ComRef<IShellLinkW> link;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.PutVoid())))
-    return {};
-  ComRef<IPersistFile> file;
-  if (FAILED(link->QueryInterface(IID_IPersistFile, file.PutVoid()))) return {};
+  Microsoft::WRL::ComPtr<IShellLinkW> link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, &link))) return {};
+  Microsoft::WRL::ComPtr<IPersistFile> file;
+  if (FAILED(link.As(&file))) return {};
   if (FAILED(file->Load(shortcutPath.c_str(), STGM_READ))) return {};
   // GetPath cannot tell how long the target is: a text that fills the whole
   // buffer may have been cut, so ask again with more room rather than hand
