@@ -8,6 +8,7 @@
 #include "clip_backup.h"
 #include "process_path.h"
 #include "text.h"
+#include "window_class.h"
 
 namespace pelmora {
 
@@ -109,10 +110,8 @@ void GetDirectoryOpusFolderByCommand(const std::wstring& Command, TOpenedFolderI
   if (lister) {
     Info.hFolderManager = lister;
     std::wstring exe = GetWindowProcessPath(lister);
-    wchar_t cls[256] = {};
     if (HWND fg = GetForegroundWindow()) {
-      GetClassNameW(fg, cls, 256);
-      if (std::wcscmp(cls, L"#32770") == 0) dialog = GetForegroundWindow();
+      if (IsWindowOfClass(fg, L"#32770")) dialog = fg;
     }
     ClipOwnerWindow owner;
     TClipBackuper backup(owner.get());

@@ -1,5 +1,7 @@
 #include "window_class.h"
 
+#include "text.h"
+
 namespace pelmora {
 
 std::wstring WindowClassName(HWND hwnd) {
@@ -9,14 +11,8 @@ std::wstring WindowClassName(HWND hwnd) {
 }
 
 bool SameClassName(const std::wstring& a, const wchar_t* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i) {
-    wchar_t x = a[i], y = b[i];
-    if (x >= L'A' && x <= L'Z') x = static_cast<wchar_t>(x - L'A' + L'a');
-    if (y >= L'A' && y <= L'Z') y = static_cast<wchar_t>(y - L'A' + L'a');
-    if (x != y) return false;
-  }
-  return i == a.size() && b[i] == 0;
+  const std::wstring other(b);
+  return EqualsNoCaseAscii(std::u16string(a.begin(), a.end()), std::u16string(other.begin(), other.end()));
 }
 
 bool IsWindowOfClass(HWND hwnd, const wchar_t* className) {
