@@ -25,7 +25,8 @@ enum class DropAction {
   SetTargetToFolderPart,
 };
 
-// Rows: what the item is; columns: where it was dropped.
+// Rows: what the item is, in DroppedKind's order; columns: where it was
+// dropped, in DropTarget's order.
 const DropAction kDropActions[4][3] = {
     /* nothing usable */ {DropAction::Nothing, DropAction::Nothing, DropAction::Nothing},
     /* folder         */ {DropAction::TellFolderIsNoDocument, DropAction::SetTargetToPath, DropAction::SetTargetToPath},
@@ -38,15 +39,6 @@ const wchar_t kFolderIsNoDocument[] = L"当前拖拽的第一个条目是文件�
 const wchar_t kNotARealDocument[] =
     L"当前拖拽的第一个文件不是真正的 *.docx、*.xlsx 或 *.pptx\r或者正被其它程序使用\r不能作为待处理的 Office 文件";
 const wchar_t kExtensionIsWrong[] = L"当前拖拽的第一个文件后缀名不是 *.docx、*.xlsx 或 *.pptx\r不能作为待处理的 Office 文件";
-
-int Row(DroppedKind kind) {
-  switch (kind) {
-    case DroppedKind::Folder: return 1;
-    case DroppedKind::OfficeNamed: return 2;
-    case DroppedKind::OtherFile: return 3;
-    default: return 0;
-  }
-}
 
 }  // namespace
 
@@ -80,14 +72,14 @@ void MainWindow::WMDropFiles(HDROP drop) {
   if (DroppedFilePath.empty()) return;
 
   const std::wstring path = DroppedFilePath;
-  switch (kDropActions[Row(ClassifyDroppedItem(path))][static_cast<int>(target)]) {
+  switch (kDropActions[static_cast<int>(ClassifyDroppedItem(path))][static_cast<int>(target)]) {
     case DropAction::Nothing: break;
     case DropAction::TellFolderIsNoDocument: DropBox(kFolderIsNoDocument); break;
     case DropAction::TellExtensionIsWrong: DropBox(kExtensionIsWrong); break;
     case DropAction::SetTargetToPath: Window(Control(edt_FolderPathImgExtract)).SetText(path); break;
     case DropAction::SetTargetToFolderPart: Window(Control(edt_FolderPathImgExtract)).SetText(FolderPartOf(path)); break;
     case DropAction::AskOrTakeAsSource:
-      if (HasOfficeExtension(W(TrimControlAndBlank(U(Window(Control(edt_SourceFile)).Text()))))) {
+      if (HasOfficeExtension(TrimControlAndBlank(U(Window(Control(edt_SourceFile)).Text())))) {
         // The menu's items read the path later: keep it.
         ShowPopupMenu(h_, PopupMenu, PointerPosition());
         return;
