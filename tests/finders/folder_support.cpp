@@ -27,10 +27,23 @@ Peer::Peer(const std::vector<std::wstring>& windows, const std::wstring& exe) : 
   std::wstring program = exe.empty() ? TestProgramFolder() + L"fake_folder_peer.exe" : exe;
   std::wstring cmd = QuoteArgument(program);
   for (const std::wstring& w : windows) cmd += L" " + QuoteArgument(w);
+  // Under Wine a peer has been seen, rarely, to fail to start or to end at
+  // once, before its windows existed; it is started again a moment later
+  // before the test calls it missing.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    if (TryStart(program, cmd)) return;
+  }
+}
+
+bool Peer::TryStart(const std::wstring& program, std::wstring cmd) {
   STARTUPINFOW si = {};
   si.cb = sizeof si;
-  if (!CreateProcessW(program.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_)) return;
-  if (expected_ == 0) return;
+  if (!CreateProcessW(program.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_)) {
+    pi_ = PROCESS_INFORMATION{};
+    return false;
+  }
+  if (expected_ == 0) return true;
   ULONGLONG deadline = GetTickCount64() + 10000;
   std::vector<HWND> found(expected_, nullptr);
   for (;;) {
@@ -40,9 +53,15 @@ Peer::Peer(const std::vector<std::wstring>& windows, const std::wstring& exe) : 
     for (HWND w : found) all = all && w;
     if (all) {
       windows_ = found;
-      return;
+      return true;
     }
-    if (GetTickCount64() > deadline || WaitForSingleObject(pi_.hProcess, 20) == WAIT_OBJECT_0) return;
+    if (GetTickCount64() > deadline) return true;  // alive but windowless: not retried
+    if (WaitForSingleObject(pi_.hProcess, 20) == WAIT_OBJECT_0) {
+      CloseHandle(pi_.hProcess);
+      CloseHandle(pi_.hThread);
+      pi_ = PROCESS_INFORMATION{};
+      return false;
+    }
   }
 }
 

@@ -27,6 +27,11 @@ class Peer {
   HANDLE process() const { return pi_.hProcess; }
 
  private:
+  // Starts the process and waits for its windows. False when it could not be
+  // started or ended before its windows existed, which is worth another try;
+  // true otherwise, with started() telling whether the windows came.
+  bool TryStart(const std::wstring& program, std::wstring cmd);
+
   PROCESS_INFORMATION pi_ = {};
   size_t expected_ = 0;
   std::vector<HWND> windows_;
