@@ -9,6 +9,14 @@
 
 namespace pelmora {
 
+// Told how many bytes of the entry are written after every block; false
+// stops the copy.
+using CopyListener = std::function<bool(int64_t written)>;
+
+// Thrown by ExtractTo when its listener asked to stop; the entry's
+// temporary file is gone by then.
+struct CopyStopped {};
+
 struct ArchiveEntry {
   std::u16string name;   // decoded: UTF-8 when flagged, else the ANSI code page
   int64_t size = 0;      // uncompressed size recorded in the central directory
@@ -36,8 +44,9 @@ class Archive {
   // Streams the entry into targetFolder/fileName through a fixed buffer: the
   // data goes to a temporary file beside it and replaces the final name only
   // once its size and CRC-32 match the directory. Throws EngineError, leaving
-  // no temporary file and the old file untouched.
-  void ExtractTo(int64_t index, const std::u16string& targetFolder, const std::u16string& fileName);
+  // no temporary file and the old file untouched, or CopyStopped.
+  void ExtractTo(int64_t index, const std::u16string& targetFolder, const std::u16string& fileName,
+                 const CopyListener& listener = {});
 
  private:
   struct Impl;
