@@ -154,6 +154,7 @@ void MainWindow::OnCommand(int id, int code) {
 
 void MainWindow::OnMenuCommand(int id) {
   switch (id) {
+    case IDCANCEL: AskToStopJob(); break;  // Esc, through the dialog keys
     case mni_AsOfficeFileToExtract: mni_AsOfficeFileToExtractClick(); break;
     case mni_AsFolderSaveImgs: mni_AsFolderSaveImgsClick(); break;
     default: break;
@@ -199,9 +200,10 @@ LRESULT MainWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_CLOSE:
-      // The job still works with the window's controls; it closes when done.
+      // The job still works with the window's controls: it is asked to stop,
+      // and the window closes once it has.
       if (jobRunning_) {
-        closeAfterJob_ = true;
+        if (AskToStopJob()) closeAfterJob_ = true;
         return 0;
       }
       break;

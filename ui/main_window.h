@@ -39,6 +39,11 @@ class MainWindow : public WindowBase {
   const Tooltips& Hints() const { return tips_; }
   AboutBox* About() const { return about_.get(); }
   bool JobRunning() const { return jobRunning_; }
+  // While a job runs: asks whether to stop it (Esc, closing the window).
+  // True when the job is to stop.
+  bool AskToStopJob();
+  bool StopRequested() const { return stopRequested_; }
+  bool ClosingAfterJob() const { return closeAfterJob_; }
   // Where the free-space check asks; tests stand in for the disk here.
   void SetFreeSpaceQueries(const FreeSpaceQueries& q) { freeSpace_ = q; }
   void SetPathFinders(const PathFinders& f) { finders_ = f; }
@@ -89,6 +94,8 @@ class MainWindow : public WindowBase {
   bool quitOnClose_ = false;
   bool jobRunning_ = false;
   bool closeAfterJob_ = false;
+  bool stopRequested_ = false;
+  bool askingToStop_ = false;
   FreeSpaceQueries freeSpace_;
   PathFinders finders_ = SystemPathFinders();
   std::wstring DroppedFilePath;

@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "fs.h"
 #include "job.h"
+#include "job_progress.h"
 #include "main_window.h"
 #include "main_window_ids.h"
 #include "message_box.h"
@@ -27,9 +28,15 @@ std::u16string ComboText(HWND combo) {
 
 class WindowJobHost : public JobHost {
  public:
-  explicit WindowJobHost(MainWindow& w) : w_(w) {}
+  WindowJobHost(MainWindow& w, JobProgressView& view) : w_(w), view_(view) {}
 
-  int ShowBox(const BoxMessage& box) override { return w_.Box(W(box.text), W(box.caption), box.flags); }
+  int ShowBox(const BoxMessage& box) override {
+    const bool report = box.box == Box::Report || box.box == Box::StoppedReport;
+    if (report) view_.Finish();
+    // Closing the window stopped the job: the user wants it gone, not a report.
+    if (box.box == Box::StoppedReport && w_.ClosingAfterJob()) return kAnswerNo;
+    return w_.Box(W(box.text), W(box.caption), box.flags);
+  }
 
   void Refused(JobField field) override {
     HWND edit = field == JobField::Source   ? w_.Control(edt_SourceFile)
@@ -50,11 +57,14 @@ class WindowJobHost : public JobHost {
   }
 
   void PumpMessages() override { w_.PumpMessages(); }
+  void OnProgress(const JobProgress& progress) override { view_.Update(progress); }
+  bool StopRequested() override { return w_.StopRequested(); }
 
   void OpenFolder(const std::u16string& folder) override { ShellOpen(nullptr, W(folder), SW_SHOWMAXIMIZED); }
 
  private:
   MainWindow& w_;
+  JobProgressView& view_;
 };
 
 static_assert(kTypeBoxLast - kTypeBoxFirst + 1 == kTypeBoxCount, "the window has one box per type");
@@ -107,24 +117,41 @@ void MainWindow::btn_ExtractImagesClick() {
   input.freeSpace = freeSpace_;
 
   jobRunning_ = true;
+  stopRequested_ = false;
   std::wstring error;
-  try {
-    WindowJobHost host(*this);
-    RunExtractionJob(input, host);
-  } catch (const EngineError& e) {
-    error = W(e.message());
-  } catch (const std::bad_alloc&) {
-    error = L"内存不足，提取已中止。";
-  } catch (const std::exception&) {
-    error = L"提取时发生意外错误，提取已中止。";
+  {
+    JobProgressView view(h_, Text(), input.startTick);
+    try {
+      WindowJobHost host(*this, view);
+      RunExtractionJob(input, host);
+    } catch (const EngineError& e) {
+      error = W(e.message());
+    } catch (const std::bad_alloc&) {
+      error = L"内存不足，提取已中止。";
+    } catch (const std::exception&) {
+      error = L"提取时发生意外错误，提取已中止。";
+    }
+    jobRunning_ = false;
+    ClosingStep();
+    if (!error.empty()) {
+      view.ShowError();
+      Box(error, L"Pelmora", MB_OK | MB_ICONERROR);
+    }
   }
-  jobRunning_ = false;
-  ClosingStep();
-  if (!error.empty()) Box(error, L"Pelmora", MB_OK | MB_ICONERROR);
   if (closeAfterJob_) {
     closeAfterJob_ = false;
     PostMessageW(h_, WM_CLOSE, 0, 0);
   }
+}
+
+bool MainWindow::AskToStopJob() {
+  if (!jobRunning_ || askingToStop_) return stopRequested_;
+  if (stopRequested_) return true;
+  askingToStop_ = true;
+  const BoxMessage q = StopQuestionBox();
+  stopRequested_ = Box(W(q.text), W(q.caption), q.flags) == IDYES;
+  askingToStop_ = false;
+  return stopRequested_;
 }
 
 }  // namespace pelmora

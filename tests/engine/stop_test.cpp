@@ -174,8 +174,8 @@ TEST(LeftoverTempFiles, OnlyOurExactPatternUnheldIsRemoved) {
       {u".~pelmora-.tmp", false},
       {u"x.~pelmora-1.tmp", false},
       {u".~pelmora-1.tmp.bak", false},
-      {u".~pelmora-1.TMP", false},
-      {u".~PELMORA-1.tmp", false},
+      {u".~pelmora-2.TMP", false},
+      {u".~PELMORA-3.tmp", false},  // other numbers: Windows folds case in names
       {u"image1.png", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsTempFileName(c.name), c.removed) << U16ToUtf8(c.name);

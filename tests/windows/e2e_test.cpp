@@ -10,7 +10,7 @@
 namespace pelmora::test {
 namespace {
 
-PROCESS_INFORMATION g_program{};
+RunningPelmora g_program;
 HWND g_main = nullptr;
 
 struct SeenBox {
@@ -22,24 +22,11 @@ struct SeenBox {
 class Pelmora : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    std::wstring exe = PelmoraExePath();
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    std::wstring cmd = L"\"" + exe + L"\"";
-    ASSERT_TRUE(CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &g_program))
-        << "cannot start the program";
-    WaitForInputIdle(g_program.hProcess, 20000);
-    g_main = WaitForMainWindow(g_program.dwProcessId, 20000);
-    ASSERT_NE(g_main, nullptr);
+    ASSERT_TRUE(StartPelmora(&g_program)) << "cannot start the program";
+    g_main = g_program.main;
   }
   static void TearDownTestSuite() {
-    if (g_main) PostMessageW(g_main, WM_CLOSE, 0, 0);
-    if (g_program.hProcess) {
-      if (WaitForSingleObject(g_program.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(g_program.hProcess, 1);
-      CloseHandle(g_program.hProcess);
-      CloseHandle(g_program.hThread);
-    }
-    g_program = PROCESS_INFORMATION{};
+    EndPelmora(&g_program);
     g_main = nullptr;
   }
   void SetUp() override {

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,19 @@ class TempFolder {
 };
 
 void WriteZip(const std::wstring& path, const std::vector<ZipItem>& items);
+// A document too large to build in memory: every entry stored, each either
+// its data or that many zero bytes, streamed to the file.
+struct LargeItem {
+  std::string name;
+  std::string data;
+  uint32_t zeros = 0;
+};
+void WriteLargeZip(const std::wstring& path, const std::vector<LargeItem>& items);
 void WriteBytes(const std::wstring& path, const std::string& data);
 std::string ReadBytes(const std::wstring& path);
 bool FileThere(const std::wstring& path);
+// Removes the folder with everything in it; a missing one is fine.
+void RemoveFolder(const std::wstring& path);
 bool FolderThere(const std::wstring& path);
 // Names of the files in a folder, sorted.
 std::vector<std::wstring> FilesIn(const std::wstring& folder);

@@ -22,6 +22,27 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
   }
 }
 
+bool StartPelmora(RunningPelmora* p) {
+  std::wstring exe = PelmoraExePath();
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  std::wstring cmd = L"\"" + exe + L"\"";
+  if (!CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &p->process)) return false;
+  WaitForInputIdle(p->process.hProcess, 20000);
+  p->main = WaitForMainWindow(p->process.dwProcessId, 20000);
+  return p->main != nullptr;
+}
+
+void EndPelmora(RunningPelmora* p) {
+  if (p->main) PostMessageW(p->main, WM_CLOSE, 0, 0);
+  if (p->process.hProcess) {
+    if (WaitForSingleObject(p->process.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(p->process.hProcess, 1);
+    CloseHandle(p->process.hProcess);
+    CloseHandle(p->process.hThread);
+  }
+  *p = RunningPelmora{};
+}
+
 HWND WaitForMainWindow(DWORD processId, int timeoutMs) {
   HWND found = nullptr;
   WaitUntil(

@@ -12,6 +12,17 @@ namespace pelmora::test {
 std::wstring PelmoraExePath();
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 
+// A running Pelmora.exe and its main window.
+struct RunningPelmora {
+  PROCESS_INFORMATION process{};
+  HWND main = nullptr;
+};
+// Starts the program and waits for its main window; false when it does not come.
+bool StartPelmora(RunningPelmora* p);
+// Asks the window to close, ends the process if it is still there after a
+// bound, and forgets both.
+void EndPelmora(RunningPelmora* p);
+
 // The program's main window once it is shown with its controls, or null.
 HWND WaitForMainWindow(DWORD processId, int timeoutMs);
 // A visible message box owned by the window, or null.

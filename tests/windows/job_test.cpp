@@ -257,30 +257,74 @@ TEST_F(JobTest, FilterIsReadAfterTheWindowHasProcessedItsMessages) {
   EXPECT_EQ(FilesIn(out), (std::vector<std::wstring>{L"a.png"}));
 }
 
-TEST_F(JobTest, QuitAndCloseDuringAJobWaitForItsEnd) {
+// Closing the window during a job asks whether to stop it; a quit request
+// that came meanwhile is kept for the main loop.
+class CloseDuringJob : public JobTest {
+ protected:
+  void CloseAndQuitDuringAJob(int answer) {
+    std::wstring source = tmp / L"doc.docx";
+    WriteZip(source, Document());
+    SetText(edt_SourceFile, source);
+    SetText(edt_FolderPathImgExtract, tmp / L"out");
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    PostQuitMessage(3);
+    Recorder::Get().answers = {answer, IDNO};
+    Run();
+    ASSERT_GE(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, L"要停止提取吗？\r已提取的图片会保留。");
+    EXPECT_EQ(Boxes()[0].caption, L"停止提取");
+    EXPECT_EQ(Boxes()[0].flags, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_FALSE(Boxes()[0].ownerOnTop) << "inside the stay-on-top bracket";
+    MSG msg;
+    bool quit = false;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quit = true;
+        EXPECT_EQ(msg.wParam, 3u);
+        continue;
+      }
+      DispatchMessageW(&msg);
+    }
+    EXPECT_TRUE(quit);
+  }
+};
+
+TEST_F(CloseDuringJob, YesStopsTheJobAndClosesWithoutAReport) {
+  CloseAndQuitDuringAJob(IDYES);
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(FilesIn(tmp / L"out").empty());
+  EXPECT_EQ(window.Handle(), nullptr);
+}
+
+TEST_F(CloseDuringJob, NoLetsTheJobFinishAndKeepsTheWindow) {
+  CloseAndQuitDuringAJob(IDNO);
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[1].caption, L"提取完毕");
+  EXPECT_EQ(FilesIn(tmp / L"out").size(), 4u);
+  EXPECT_NE(window.Handle(), nullptr);
+}
+
+TEST_F(JobTest, EscDuringAJobAsksAndYesStopsIt) {
   std::wstring source = tmp / L"doc.docx";
   WriteZip(source, Document());
   SetText(edt_SourceFile, source);
   SetText(edt_FolderPathImgExtract, tmp / L"out");
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  PostQuitMessage(3);
+  // Esc reaches the window through the dialog keys, as the command Cancel.
+  PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  Recorder::Get().answers = {IDYES, IDNO};
   Run();
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].caption, L"提取完毕");
-  EXPECT_EQ(FilesIn(tmp / L"out").size(), 4u);
-  // The quit request is still there for the main loop, and the window closes now.
-  MSG msg;
-  bool quit = false;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      quit = true;
-      EXPECT_EQ(msg.wParam, 3u);
-      continue;
-    }
-    DispatchMessageW(&msg);
-  }
-  EXPECT_TRUE(quit);
-  EXPECT_EQ(window.Handle(), nullptr);
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[0].caption, L"停止提取");
+  EXPECT_EQ(Boxes()[1].caption, L"提取已停止");
+  EXPECT_EQ(Boxes()[1].text.substr(0, 18), L"提取已停止。\r已提取图片： 0 张\r");
+  EXPECT_EQ(Boxes()[1].flags, static_cast<UINT>(MB_YESNO | MB_ICONINFORMATION));
+  ExpectControlsBack();
+  EXPECT_NE(window.Handle(), nullptr);
+}
+
+TEST_F(JobTest, EscWithoutAJobAsksNothing) {
+  SendMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  EXPECT_TRUE(Boxes().empty());
 }
 
 }  // namespace
