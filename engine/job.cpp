@@ -41,6 +41,12 @@ bool IsTaken(const ArchiveEntry& e, const std::u16string& mediaFolder, const Fil
 // stays at its top, which no disk has free.
 int64_t SaturatingAdd(int64_t sum, int64_t size) { return size > INT64_MAX - sum ? INT64_MAX : sum + size; }
 
+// Lets the front end process its messages; false when the user stopped the job meanwhile.
+bool PumpAndGoOn(JobHost& host) {
+  host.PumpMessages();
+  return !host.StopRequested();
+}
+
 int64_t FreeSpaceForTarget(const std::u16string& target, const FreeSpaceQueries& q) {
   if (StartsWithDriveLetter(target)) return q.drive(target[0]);
   return q.volume(target);
@@ -84,8 +90,7 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
     // and progress is told against it.
     int64_t planned = 0;
     for (int64_t i = 0; i < archive.Count(); ++i) {
-      host.PumpMessages();
-      if (host.StopRequested()) {
+      if (!PumpAndGoOn(host)) {
         stopped = true;
         break;
       }
@@ -114,8 +119,7 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
     JobProgress progress;
     progress.jobTotal = planned;
     for (int64_t i = 0; i < archive.Count() && !stopped; ++i) {
-      host.PumpMessages();
-      if (host.StopRequested()) {
+      if (!PumpAndGoOn(host)) {
         stopped = true;
         break;
       }
@@ -134,8 +138,7 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
             progress.entryDone = written;
             progress.jobDone = SaturatingAdd(before, written);
             host.OnProgress(progress);
-            host.PumpMessages();
-            return !host.StopRequested();
+            return PumpAndGoOn(host);
           });
         } catch (const CopyStopped&) {
           stopped = true;

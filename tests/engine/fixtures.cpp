@@ -21,6 +21,8 @@
 #include <windows.h>
 #include <psapi.h>
 #else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -496,6 +498,34 @@ int64_t PeakMemoryRise(const std::function<void()>& f) {
   f();
   const int64_t peak = status("VmHWM:");
   return start < 0 || peak < 0 ? -1 : peak - start;
+#endif
+}
+
+JobInput JobFor(const std::u16string& source, const std::u16string& target) {
+  JobInput in;
+  in.sourceText = source;
+  in.targetText = target;
+  in.startTick = TickCountMs();
+  return in;
+}
+
+OtherHolder::OtherHolder(const std::u16string& path) {
+#ifdef _WIN32
+  handle_ = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(handle_, INVALID_HANDLE_VALUE);
+#else
+  fd_ = open(U16ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd_, 0);
+  EXPECT_EQ(flock(fd_, LOCK_SH), 0);
+#endif
+}
+
+OtherHolder::~OtherHolder() {
+#ifdef _WIN32
+  CloseHandle(handle_);
+#else
+  close(fd_);
 #endif
 }
 

@@ -100,6 +100,26 @@ std::vector<std::u16string> ListTree(const std::u16string& folder);
 // -1 where it cannot be measured.
 int64_t PeakMemoryRise(const std::function<void()>& f);
 
+// A job on these two fields as typed, its clock started now.
+JobInput JobFor(const std::u16string& source, const std::u16string& target);
+
+// Another program's handle on an existing file: any open handle on Windows
+// (one that does not share deletion), a shared lock elsewhere.
+class OtherHolder {
+ public:
+  explicit OtherHolder(const std::u16string& path);
+  ~OtherHolder();
+  OtherHolder(const OtherHolder&) = delete;
+  OtherHolder& operator=(const OtherHolder&) = delete;
+
+ private:
+#ifdef _WIN32
+  void* handle_;
+#else
+  int fd_;
+#endif
+};
+
 // Remembers everything the job asks of its front end.
 class RecordingHost : public JobHost {
  public:

@@ -90,10 +90,7 @@ int64_t PlentyOfSpace(char16_t) { return int64_t{1} << 40; }
 int64_t PlentyOfSpaceFor(const std::u16string&) { return int64_t{1} << 40; }
 
 JobInput Input(const std::u16string& source, const std::u16string& target) {
-  JobInput in;
-  in.sourceText = source;
-  in.targetText = target;
-  in.startTick = TickCountMs();
+  JobInput in = test::JobFor(source, target);
   // Lying sizes must not turn into a refusal for want of a real disk that large.
   in.freeSpace.drive = PlentyOfSpace;
   in.freeSpace.volume = PlentyOfSpaceFor;

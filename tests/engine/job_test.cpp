@@ -27,13 +27,7 @@ using test::TempDir;
 using test::ZipItem;
 using Names = std::vector<std::u16string>;
 
-JobInput Input(const std::u16string& source, const std::u16string& target) {
-  JobInput in;
-  in.sourceText = source;
-  in.targetText = target;
-  in.startTick = TickCountMs();
-  return in;
-}
+JobInput Input(const std::u16string& source, const std::u16string& target) { return test::JobFor(source, target); }
 
 std::u16string SaveDocument(const TempDir& dir, const std::vector<ZipItem>& items,
                             const std::u16string& name = u"report.docx") {

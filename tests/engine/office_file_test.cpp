@@ -21,36 +21,7 @@ using test::TempDir;
 
 std::string SmallDocument() { return test::BuildZip({{"word/media/a.png", "png"}}); }
 
-// Another program's handle on the file: any open handle on Windows, a lock
-// elsewhere (the check takes an exclusive one).
-class OtherHolder {
- public:
-  explicit OtherHolder(const std::u16string& path) {
-#ifdef _WIN32
-    h_ = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                     nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_NE(h_, INVALID_HANDLE_VALUE);
-#else
-    fd_ = open(U16ToUtf8(path).c_str(), O_RDONLY);
-    EXPECT_GE(fd_, 0);
-    EXPECT_EQ(flock(fd_, LOCK_SH), 0);
-#endif
-  }
-  ~OtherHolder() {
-#ifdef _WIN32
-    CloseHandle(h_);
-#else
-    close(fd_);
-#endif
-  }
-
- private:
-#ifdef _WIN32
-  HANDLE h_;
-#else
-  int fd_;
-#endif
-};
+using test::OtherHolder;
 
 bool OpensExclusively(const std::u16string& path) {
 #ifdef _WIN32

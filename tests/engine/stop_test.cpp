@@ -11,14 +11,6 @@
 #include "leftovers.h"
 #include "text.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-#endif
-
 namespace pelmora {
 namespace {
 
@@ -29,13 +21,7 @@ using Names = std::vector<std::u16string>;
 
 constexpr int64_t kMiB = 1 << 20;
 
-JobInput Input(const std::u16string& source, const std::u16string& target) {
-  JobInput in;
-  in.sourceText = source;
-  in.targetText = target;
-  in.startTick = TickCountMs();
-  return in;
-}
+JobInput Input(const std::u16string& source, const std::u16string& target) { return test::JobFor(source, target); }
 
 // Two entries of several blocks each (one stored, one deflated), a small
 // one between them, and one the filter leaves out.
@@ -129,37 +115,6 @@ TEST(JobStop, KeepsWhatWasWrittenAndDropsTheEntryInHand) {
   }
 }
 
-// Something that holds a file open the way another program would.
-class HeldFile {
- public:
-  explicit HeldFile(const std::u16string& path) {
-#ifdef _WIN32
-    h_ = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                     nullptr, CREATE_NEW, 0, nullptr);
-    EXPECT_NE(h_, INVALID_HANDLE_VALUE);
-#else
-    fd_ = open(U16ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    EXPECT_GE(fd_, 0);
-    // A writing job holds its temporary file locked.
-    EXPECT_EQ(flock(fd_, LOCK_EX), 0);
-#endif
-  }
-  ~HeldFile() {
-#ifdef _WIN32
-    CloseHandle(h_);
-#else
-    close(fd_);
-#endif
-  }
-
- private:
-#ifdef _WIN32
-  HANDLE h_;
-#else
-  int fd_;
-#endif
-};
-
 TEST(LeftoverTempFiles, OnlyOurExactPatternUnheldIsRemoved) {
   struct Case {
     const char16_t* name;
@@ -190,8 +145,9 @@ TEST(LeftoverTempFiles, OnlyOurExactPatternUnheldIsRemoved) {
     if (!c.removed) kept.push_back(c.name);
   kept.push_back(u".~pelmora-5.tmp");
   {
-    // Held by another job that is still writing it.
-    HeldFile held(JoinPath(out, u".~pelmora-77.tmp"));
+    // Held by another program, as another job holds the file it writes.
+    test::WriteBytes(JoinPath(out, u".~pelmora-77.tmp"), "held");
+    test::OtherHolder held(JoinPath(out, u".~pelmora-77.tmp"));
     kept.push_back(u".~pelmora-77.tmp");
     std::sort(kept.begin(), kept.end());
 
