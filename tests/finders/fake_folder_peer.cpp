@@ -24,7 +24,9 @@ namespace {
 const UINT kTotalCommanderQuery = WM_USER + 50;
 // Asked of a lister: WM_APP gives the number of focus messages logged,
 // WM_APP + 1 with wParam i the i-th one ('K' kill, 'S' set); WM_APP + 2
-// clears the log.
+// clears the log. WM_APP + 3 posted to any window makes the peer stop
+// processing messages for wParam ms: a hung program.
+const UINT kHangMessage = WM_APP + 3;
 std::wstring g_focusLog;
 
 struct Commander {
@@ -58,6 +60,7 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_APP) return static_cast<LRESULT>(g_focusLog.size());
   if (msg == WM_APP + 1) return wp < g_focusLog.size() ? g_focusLog[wp] : 0;
   if (msg == WM_APP + 2) g_focusLog.clear();
+  if (msg == kHangMessage) Sleep(static_cast<DWORD>(wp));
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 

@@ -37,6 +37,13 @@ class Peer {
   std::vector<HWND> windows_;
 };
 
+// Makes the peer that owns the window stop processing messages for ms and
+// waits until it no longer answers. False when it kept answering.
+bool HangPeer(HWND window, DWORD ms);
+
+// A folder path of exactly `length` characters, with Chinese names in it.
+std::wstring DeepFolder(size_t length);
+
 // Orders the windows so that the first is the topmost of all.
 void StackTopDown(std::initializer_list<HWND> windows);
 
