@@ -179,9 +179,9 @@ TEST(Xplorer2, EmptyAddressOrNoWindowGivesNoPath) {
   EXPECT_EQ(info.hFolderManager, nullptr);
 }
 
-// A manager that stops processing messages: the look-up gives no folder
-// after one bounded wait instead of waiting for it, and the calling thread
-// answers messages sent to it all the while.
+// A manager that stops processing messages when asked: the look-up gives no
+// folder after one bounded wait instead of waiting for it, and the calling
+// thread answers messages sent to it all the while.
 struct HungCase {
   const char* what;
   std::wstring window;
@@ -194,7 +194,6 @@ TEST_P(HungManagerTest, GivesNoFolderWithinTheBoundAndTheCallerKeepsAnswering) {
   ASSERT_TRUE(peer.started());
   StackTopDown({peer.window(0)});
   ASSERT_EQ(GetForemostFolderManager(), peer.window(0));
-  ASSERT_TRUE(pelmora_test::HangPeer(peer.window(0), 60000));
 
   pelmora_test::ThreadWindow own;
   pelmora_test::AnswerProbe probe(own.get());
@@ -215,8 +214,8 @@ TEST_P(HungManagerTest, GivesNoFolderWithinTheBoundAndTheCallerKeepsAnswering) {
 
 INSTANTIATE_TEST_SUITE_P(
     Managers, HungManagerTest,
-    testing::Values(HungCase{"TotalCommander", L"tc|1|1|C:\\Left\\*.*|D:\\"},
-                    HungCase{"XYplorer", L"xy|1|C:\\ - XYplorer|C:\\Shown|D:\\Second"}),
+    testing::Values(HungCase{"TotalCommander", L"tc|1|1|C:\\Left\\*.*|D:\\|hang"},
+                    HungCase{"XYplorer", L"xy|1|C:\\ - XYplorer|C:\\Shown|D:\\Second|hang"}),
     [](const testing::TestParamInfo<HungCase>& i) { return std::string(i.param.what); });
 
 }  // namespace

@@ -103,18 +103,6 @@ void StackTopDown(std::initializer_list<HWND> windows) {
   }
 }
 
-bool HangPeer(HWND window, DWORD ms) {
-  if (!PostMessageW(window, WM_APP + 3, ms, 0)) return false;
-  // The peer may still answer a message sent before it took the posted one.
-  const ULONGLONG deadline = GetTickCount64() + 5000;
-  while (GetTickCount64() < deadline) {
-    DWORD_PTR r = 0;
-    if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 200, &r)) return true;
-    Sleep(20);
-  }
-  return false;
-}
-
 std::wstring DeepFolder(size_t length) {
   std::wstring path = L"C:\\图片 素材";
   for (int i = 1; path.size() < length; ++i) path += L"\\子文件夹 " + std::to_wstring(i);

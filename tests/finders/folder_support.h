@@ -37,10 +37,6 @@ class Peer {
   std::vector<HWND> windows_;
 };
 
-// Makes the peer that owns the window stop processing messages for ms and
-// waits until it no longer answers. False when it kept answering.
-bool HangPeer(HWND window, DWORD ms);
-
 // A folder path of exactly `length` characters, with Chinese names in it.
 std::wstring DeepFolder(size_t length);
 
