@@ -91,7 +91,9 @@ class BusyFilter : public IMessageFilter {
 };
 
 void RunInOwnApartment(const std::shared_ptr<ComLookUpState>& state,
-                       const std::function<std::wstring(ComCalls&)>& lookUp) {
+                       const std::function<std::wstring(ComCalls&)>& lookUp, LCID callerLocale) {
+  // Names are looked up in the caller's locale, as if it made the calls.
+  SetThreadLocale(callerLocale);
   std::wstring result;
   if (SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
     auto* filter = new BusyFilter(state);
@@ -138,7 +140,8 @@ std::wstring RunComLookUp(std::function<std::wstring(ComCalls&)> lookUp) {
   auto state = std::make_shared<ComLookUpState>();
   if (!state->done) return std::wstring();
   try {
-    std::thread([state, lookUp] { RunInOwnApartment(state, lookUp); }).detach();
+    LCID locale = GetThreadLocale();
+    std::thread([state, lookUp, locale] { RunInOwnApartment(state, lookUp, locale); }).detach();
   } catch (...) {
     return std::wstring();
   }

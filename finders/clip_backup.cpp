@@ -49,8 +49,9 @@ bool CopyMetafilePicture(HANDLE h, TClipData& d) {
   if (GetMetaFileBitsEx(header.hMF, size, d.MetafileBits.data()) != size) return false;
   header.hMF = nullptr;
   d.Data = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof header);
-  if (!d.Data) return false;
-  *static_cast<METAFILEPICT*>(GlobalLock(d.Data)) = header;
+  auto* copy = d.Data ? static_cast<METAFILEPICT*>(GlobalLock(d.Data)) : nullptr;
+  if (!copy) return false;
+  *copy = header;
   GlobalUnlock(d.Data);
   return true;
 }
