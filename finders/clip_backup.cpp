@@ -1,6 +1,7 @@
 #include "clip_backup.h"
 
 #include <cstring>
+#include <utility>
 
 namespace pelmora {
 
@@ -33,10 +34,61 @@ HGLOBAL CopyBlock(HANDLE h) {
   return copy;
 }
 
+bool IsMetafilePicture(UINT format) { return format == CF_METAFILEPICT || format == CF_DSPMETAFILEPICT; }
+
+// A metafile picture: the header in a new block, with no metafile in it yet,
+// and the metafile's bits. False when either cannot be had.
+bool CopyMetafilePicture(HANDLE h, TClipData& d) {
+  const auto* picture = static_cast<const METAFILEPICT*>(GlobalLock(h));
+  if (!picture) return false;
+  METAFILEPICT header = *picture;
+  GlobalUnlock(h);
+  UINT size = GetMetaFileBitsEx(header.hMF, 0, nullptr);
+  if (size == 0) return false;
+  d.MetafileBits.resize(size);
+  if (GetMetaFileBitsEx(header.hMF, size, d.MetafileBits.data()) != size) return false;
+  header.hMF = nullptr;
+  d.Data = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, sizeof header);
+  auto* copy = d.Data ? static_cast<METAFILEPICT*>(GlobalLock(d.Data)) : nullptr;
+  if (!copy) return false;
+  *copy = header;
+  GlobalUnlock(d.Data);
+  return true;
+}
+
+// Makes the saved metafile anew inside its header block; the clipboard
+// deletes it with the block. False when it cannot be made.
+bool RebuildMetafilePicture(TClipData& d) {
+  auto* picture = static_cast<METAFILEPICT*>(GlobalLock(d.Data));
+  if (!picture) return false;
+  picture->hMF = SetMetaFileBitsEx(static_cast<UINT>(d.MetafileBits.size()), d.MetafileBits.data());
+  bool made = picture->hMF != nullptr;
+  GlobalUnlock(d.Data);
+  return made;
+}
+
+void DeleteRebuiltMetafile(HGLOBAL block) {
+  if (auto* picture = static_cast<METAFILEPICT*>(GlobalLock(block))) {
+    if (picture->hMF) DeleteMetaFile(picture->hMF);
+    picture->hMF = nullptr;
+    GlobalUnlock(block);
+  }
+}
+
 }  // namespace
 
 bool IsGdiClipboardFormat(UINT format) {
-  return format == CF_BITMAP || format == CF_ENHMETAFILE || format == CF_DSPENHMETAFILE;
+  switch (format) {
+    case CF_BITMAP:
+    case CF_DSPBITMAP:
+    case CF_PALETTE:
+    case CF_ENHMETAFILE:
+    case CF_DSPENHMETAFILE:
+    case CF_OWNERDISPLAY:
+      return true;
+    default:
+      return format >= CF_GDIOBJFIRST && format <= CF_GDIOBJLAST;
+  }
 }
 
 bool OpenClipboardPatiently(HWND owner, int pausedFailures) {
@@ -74,8 +126,17 @@ void TClipBackuper::BackupClip(bool IgnorUnSafeFormat) {
     if (IgnorUnSafeFormat && IsGdiClipboardFormat(format)) continue;
     HANDLE h = GetClipboardData(format);
     if (!h) continue;
-    HGLOBAL copy = CopyBlock(h);
-    if (copy) ClipList.push_back(TClipData{format, copy});
+    TClipData d;
+    d.Format = format;
+    if (IsMetafilePicture(format)) {
+      if (!CopyMetafilePicture(h, d)) {
+        GlobalFree(d.Data);
+        continue;
+      }
+    } else if (!(d.Data = CopyBlock(h))) {
+      continue;
+    }
+    ClipList.push_back(std::move(d));
   }
 }
 
@@ -84,8 +145,17 @@ void TClipBackuper::RestoreClip() {
   ClipboardCloser closer;
   EmptyClipboard();
   for (TClipData& d : ClipList) {
-    // On success the block is the clipboard's; on failure it is still ours.
-    if (!SetClipboardData(d.Format, d.Data)) GlobalFree(d.Data);
+    bool metafile = IsMetafilePicture(d.Format);
+    if (metafile && !RebuildMetafilePicture(d)) {
+      GlobalFree(d.Data);
+      continue;
+    }
+    // On success the block (and its metafile) is the clipboard's; on failure
+    // it is still ours.
+    if (!SetClipboardData(d.Format, d.Data)) {
+      if (metafile) DeleteRebuiltMetafile(d.Data);
+      GlobalFree(d.Data);
+    }
   }
   ClipList.clear();
 }

@@ -9,10 +9,13 @@ namespace pelmora {
 
 // One saved format: its number and a global memory block holding a copy of
 // its data. The block belongs to the backuper until RestoreClip hands it to
-// the clipboard.
+// the clipboard. A metafile picture's block holds only its header (the
+// metafile handle in it is dead by then); the metafile itself is kept as its
+// bits and made anew on restore.
 struct TClipData {
   UINT Format = 0;
   HGLOBAL Data = nullptr;
+  std::vector<BYTE> MetafileBits;
 };
 
 class TClipBackuper {
@@ -24,9 +27,11 @@ class TClipBackuper {
   TClipBackuper(const TClipBackuper&) = delete;
   TClipBackuper& operator=(const TClipBackuper&) = delete;
 
-  // Saves every format held in a memory block. With IgnorUnSafeFormat the
-  // GDI-handle formats (CF_BITMAP, CF_ENHMETAFILE, CF_DSPENHMETAFILE) are left
-  // out. Returns with whatever could be saved.
+  // Saves every format held in a memory block, and metafile pictures with
+  // their metafiles. With IgnorUnSafeFormat the formats whose data is a GDI
+  // object or belongs to the clipboard's owner (IsGdiClipboardFormat) are
+  // left out; the system makes the other picture forms again from what is
+  // put back. Returns with whatever could be saved.
   void BackupClip(bool IgnorUnSafeFormat);
   // Empties the clipboard and puts the saved formats back in their order.
   void RestoreClip();
@@ -45,6 +50,8 @@ class TClipBackuper {
 // trying a few more times without pause. False when it stays closed.
 bool OpenClipboardPatiently(HWND owner, int pausedFailures);
 
+// Bitmaps, palettes, enhanced metafiles, owner-display and private GDI
+// formats: no memory block to copy.
 bool IsGdiClipboardFormat(UINT format);
 
 }  // namespace pelmora

@@ -1,5 +1,8 @@
 #include "commander_folders.h"
 
+#include <shlwapi.h>
+
+#include "foreign_window.h"
 #include "text.h"
 #include "window_class.h"
 
@@ -24,10 +27,13 @@ bool IsAddressEdit(HWND child, const AddressChain& chain) {
 }
 
 // The first fitting edit with a text ends the search; an empty one does not.
+// An edit that does not answer ends it too: its program is hung or busy, and
+// its other windows would keep us waiting just as long.
 BOOL EnumAddress(HWND child, LPARAM lParam, const AddressChain& chain) {
   auto* info = reinterpret_cast<TEnumInfo*>(lParam);
   if (!IsAddressEdit(child, chain)) return TRUE;
-  std::wstring text = ReadControlText(child);
+  std::wstring text;
+  if (!ReadForeignText(child, &text)) return FALSE;
   if (text.empty()) return TRUE;
   info->FolderPath = text;
   return FALSE;
@@ -49,12 +55,18 @@ std::wstring AddressOf(HWND window, WNDENUMPROC proc) {
 
 }  // namespace
 
-std::wstring ReadControlText(HWND hwnd) {
-  wchar_t buf[256] = {};
-  LRESULT n = SendMessageW(hwnd, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buf));
-  if (n < 0) n = 0;
-  if (n > 255) n = 255;
-  return std::wstring(buf, static_cast<size_t>(n));
+std::wstring FolderOfPathLine(const std::wstring& line) {
+  std::u16string text(line.begin(), line.end());
+  std::u16string trimmed = TrimRightChars(text, u"*.\\", false);
+  // A root keeps its backslash: "C:" alone means the drive's current
+  // folder, which is not its root; a share's root keeps it alike.
+  std::wstring folder(trimmed.begin(), trimmed.end());
+  if (!folder.empty() && folder.size() < text.size() && text[folder.size()] == u'\\') {
+    std::wstring withSeparator = folder + L'\\';
+    // "C:\" is a root with its backslash, "\\server\share" without it.
+    if (PathIsRootW(withSeparator.c_str()) || PathIsRootW(folder.c_str())) return withSeparator;
+  }
+  return folder;
 }
 
 bool HasXYplorerTitle(HWND hwnd) {
@@ -65,8 +77,12 @@ bool HasXYplorerTitle(HWND hwnd) {
   return title.find(u"xyplorer") != std::u16string::npos;
 }
 
-int QueryTotalCommander(HWND window, int code) {
-  return static_cast<int>(SendMessageW(window, kTotalCommanderQuery, static_cast<WPARAM>(code), 0));
+bool QueryTotalCommander(HWND window, int code, int* answer) {
+  LRESULT result = 0;
+  if (!SendToForeignWindow(window, kTotalCommanderQuery, static_cast<WPARAM>(code), 0, &result)) return false;
+  // The answer is a 32-bit number; window handles fit in it on 64-bit too.
+  *answer = static_cast<int>(result);
+  return true;
 }
 
 void GetTotalCommanderFolder(const std::wstring& Which, TOpenedFolderInfo& Info) {
@@ -75,22 +91,22 @@ void GetTotalCommanderFolder(const std::wstring& Which, TOpenedFolderInfo& Info)
   if (!t) return;
   Info.hFolderManager = t;
   std::u16string which(Which.begin(), Which.end());
-  LRESULT p = 0;
+  // A query that goes unanswered ends the look-up with no folder.
+  int p = 0, active = 0;
   if (EqualsNoCaseAscii(which, u"LeftFolder")) {
-    p = QueryTotalCommander(t, 9);
+    if (!QueryTotalCommander(t, 9, &p)) return;
   } else if (EqualsNoCaseAscii(which, u"RightFolder")) {
-    p = QueryTotalCommander(t, 10);
+    if (!QueryTotalCommander(t, 10, &p)) return;
   } else if (EqualsNoCaseAscii(which, u"SourceFolder")) {
-    p = QueryTotalCommander(t, QueryTotalCommander(t, 1000) + 8);
+    if (!QueryTotalCommander(t, 1000, &active) || !QueryTotalCommander(t, active + 8, &p)) return;
   } else if (EqualsNoCaseAscii(which, u"SubtendFolder")) {
-    p = QueryTotalCommander(t, 11 - QueryTotalCommander(t, 1000));
+    if (!QueryTotalCommander(t, 1000, &active) || !QueryTotalCommander(t, 11 - active, &p)) return;
   }
   if (p == 0) return;
-  // The answer is a 32-bit number; window handles fit in it on 64-bit too.
-  HWND pathLine = reinterpret_cast<HWND>(static_cast<INT_PTR>(static_cast<int>(p)));
-  std::wstring text = ReadControlText(pathLine);
-  std::u16string trimmed = TrimRightChars(std::u16string(text.begin(), text.end()), u"*.\\", false);
-  Info.FolderPath.assign(trimmed.begin(), trimmed.end());
+  HWND pathLine = reinterpret_cast<HWND>(static_cast<INT_PTR>(p));
+  std::wstring text;
+  if (!ReadForeignText(pathLine, &text)) return;
+  Info.FolderPath = FolderOfPathLine(text);
 }
 
 HWND GetXYplorerWindow() {

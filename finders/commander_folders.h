@@ -15,14 +15,16 @@ const UINT kTotalCommanderQuery = WM_USER + 50;
 
 // Which: "LeftFolder", "RightFolder", "SourceFolder" or "SubtendFolder".
 void GetTotalCommanderFolder(const std::wstring& Which, TOpenedFolderInfo& Info);
-int QueryTotalCommander(HWND window, int code);
+// False when Total Commander did not answer in time.
+bool QueryTotalCommander(HWND window, int code, int* answer);
+// The folder of a path line: its mask and trailing backslashes removed,
+// except the backslash of a root ("C:\*.*" gives "C:\").
+std::wstring FolderOfPathLine(const std::wstring& line);
 
 HWND GetXYplorerWindow();
 void GetXYplorerFolder(TOpenedFolderInfo& Info);
 void GetXplorer2Folder(TOpenedFolderInfo& Info);
 
-// A control's text through WM_GETTEXT, at most 255 characters.
-std::wstring ReadControlText(HWND hwnd);
 // Title contains "XYplorer", ASCII case ignored.
 bool HasXYplorerTitle(HWND hwnd);
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "clip_backup.h"
+#include "foreign_window.h"
 #include "process_path.h"
 #include "text.h"
 #include "window_class.h"
@@ -86,9 +87,11 @@ std::wstring AskCommandProgram(HWND lister, const std::wstring& program, const s
   DWORD sequenceBefore = GetClipboardSequenceNumber();
   HINSTANCE started = ShellExecuteW(nullptr, nullptr, program.c_str(), Command.c_str(), nullptr, SW_SHOWNORMAL);
   if (reinterpret_cast<INT_PTR>(started) <= 32) return std::wstring();
-  SendMessageW(lister, WM_KILLFOCUS, 0, 0);
+  // The lister's answers are not needed, and a lister that does not take
+  // them in time is let be.
+  SendToForeignWindow(lister, WM_KILLFOCUS, 0, 0, nullptr);
   Answer answer = WaitForNewClipboardText(sequenceBefore, kDirectoryOpusAnswerWaitMs, owner);
-  SendMessageW(lister, WM_SETFOCUS, 0, 0);
+  SendToForeignWindow(lister, WM_SETFOCUS, 0, 0, nullptr);
   if (answer == Answer::None) return std::wstring();
   if (answer == Answer::Held) throw ClipboardError();
   std::wstring text = TakeClipboardText();

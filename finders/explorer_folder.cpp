@@ -4,7 +4,7 @@
 #include <shlwapi.h>
 #include <wrl/client.h>
 
-#include "commander_folders.h"
+#include "foreign_window.h"
 #include "window_class.h"
 
 namespace pelmora {
@@ -47,7 +47,7 @@ BOOL CALLBACK EnumExplorerHostProc(HWND child, LPARAM lParam) {
 }
 
 // The first toolbar under "Breadcrumb Parent" under "msctls_progress32" ends
-// the search, even when its text is empty.
+// the search, even when its text is empty or it does not answer.
 BOOL CALLBACK EnumBreadcrumbProc(HWND child, LPARAM lParam) {
   if (!IsWindowOfClass(child, L"ToolbarWindow32")) return TRUE;
   HWND parent = GetParent(child);
@@ -56,7 +56,8 @@ BOOL CALLBACK EnumBreadcrumbProc(HWND child, LPARAM lParam) {
   auto* info = reinterpret_cast<TExplorerEnumInfo*>(lParam);
   info->Hwnd = child;
   info->ClassName = L"ToolbarWindow32";
-  std::wstring text = ReadControlText(child);
+  std::wstring text;
+  if (!ReadForeignText(child, &text)) return FALSE;
   size_t space = text.find(L' ');
   info->FolderPath = space == std::wstring::npos ? text : text.substr(space + 1);
   return FALSE;

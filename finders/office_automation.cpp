@@ -3,6 +3,7 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
+#include "bounded_com.h"
 #include "office_windows.h"
 #include "window_class.h"
 
@@ -57,50 +58,59 @@ const Route* ChooseRoute(const Family& family, HWND frame) {
 
 // The first identifier that yields a running object wins; a later failure on
 // that object never falls back to the next identifier.
-ComPtr<IDispatch> RunningApplication(const Route& route) {
+ComPtr<IDispatch> RunningApplication(const Route& route, ComCalls& calls) {
   for (const wchar_t* progId : route.progIds) {
     if (!progId) break;
     CLSID clsid;
     if (FAILED(CLSIDFromProgID(progId, &clsid))) continue;
     ComPtr<IUnknown> running;
-    if (FAILED(GetActiveObject(clsid, nullptr, &running)) || !running) continue;
+    if (FAILED(calls.Call([&] { return GetActiveObject(clsid, nullptr, &running); })) || !running) continue;
     ComPtr<IDispatch> app;
-    if (SUCCEEDED(running.As(&app)) && app) return app;
+    if (SUCCEEDED(calls.Call([&] { return running.As(&app); })) && app) return app;
   }
   return nullptr;
 }
 
 // Late bound, by name: a property get or a method without arguments.
-bool GetMember(IDispatch* object, const wchar_t* name, VARIANT* result) {
+bool GetMember(IDispatch* object, const wchar_t* name, VARIANT* result, ComCalls& calls) {
   DISPID id = DISPID_UNKNOWN;
   LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  if (FAILED(object->GetIDsOfNames(IID_NULL, names, 1, GetThreadLocale(), &id))) return false;
+  LCID locale = GetThreadLocale();
+  if (FAILED(calls.Call([&] { return object->GetIDsOfNames(IID_NULL, names, 1, locale, &id); }))) return false;
   DISPPARAMS noArguments = {};
-  return SUCCEEDED(object->Invoke(id, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
-                                  &noArguments, result, nullptr, nullptr));
+  return SUCCEEDED(calls.Call([&] {
+    VariantClear(result);
+    return object->Invoke(id, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &noArguments, result,
+                          nullptr, nullptr);
+  }));
 }
 
-std::wstring ActiveFullName(IDispatch* app, const wchar_t* activeMember) {
+std::wstring ActiveFullName(IDispatch* app, const wchar_t* activeMember, ComCalls& calls) {
   Variant active;
   // No document open: Word and PowerPoint fail the call, Excel answers Nothing.
-  if (!GetMember(app, activeMember, &active) || active.vt != VT_DISPATCH || !active.pdispVal)
+  if (!GetMember(app, activeMember, &active, calls) || active.vt != VT_DISPATCH || !active.pdispVal)
     return std::wstring();
   Variant name;
-  if (!GetMember(active.pdispVal, L"FullName", &name)) return std::wstring();
+  if (!GetMember(active.pdispVal, L"FullName", &name, calls)) return std::wstring();
   if (name.vt != VT_BSTR && FAILED(VariantChangeType(&name, &name, 0, VT_BSTR)))
     return std::wstring();
   if (!name.bstrVal) return std::wstring();
   return std::wstring(name.bstrVal, SysStringLen(name.bstrVal));
 }
 
+// The window tests run here; the calls into the application run on a
+// thread of their own, with their bounds (bounded_com.h).
 std::wstring QueryFamily(const Family& family, HWND frame) {
   try {
     if (!IsWindowVisible(frame)) return std::wstring();
     const Route* route = ChooseRoute(family, frame);
     if (!route) return std::wstring();
-    ComPtr<IDispatch> app = RunningApplication(*route);
-    if (!app) return std::wstring();
-    return ActiveFullName(app.Get(), family.activeMember);
+    const wchar_t* activeMember = family.activeMember;
+    return RunComLookUp([route, activeMember](ComCalls& calls) {
+      ComPtr<IDispatch> app = RunningApplication(*route, calls);
+      if (!app) return std::wstring();
+      return ActiveFullName(app.Get(), activeMember, calls);
+    });
   } catch (...) {
     return std::wstring();
   }

@@ -1,7 +1,6 @@
 #include "open_document.h"
 
 #include <windows.h>
-#include <objbase.h>
 
 #include <cwchar>
 
@@ -73,20 +72,10 @@ std::wstring AskFrame(HWND w) {
   return std::wstring();
 }
 
-// The automation calls need COM on this thread; when the caller has already
-// set up its apartment this only adds a reference to it.
-struct ComApartment {
-  HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  ~ComApartment() {
-    if (SUCCEEDED(hr)) CoUninitialize();
-  }
-};
-
 }  // namespace
 
 std::wstring GetOpenedOfficeFile() {
   try {
-    ComApartment com;
     for (HWND w = GetWindow(GetDesktopWindow(), GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
       if (!IsWindowVisible(w)) continue;
       std::wstring path = AskFrame(w);

@@ -5,8 +5,8 @@
 
 namespace pelmora {
 
-// The path exactly as the application reports it, or empty. Blocks while the
-// applications answer; shows nothing.
+// The path exactly as the application reports it, or empty. Waits for the
+// applications only within the bounds of bounded_com.h; shows nothing.
 std::wstring GetOpenedOfficeFile();
 
 }  // namespace pelmora

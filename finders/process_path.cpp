@@ -1,47 +1,36 @@
 #include "process_path.h"
 
-#include <psapi.h>
-
 namespace pelmora {
 
 namespace {
 
-std::vector<DriveDevice> ListDriveDevices() {
-  std::vector<DriveDevice> drives;
-  wchar_t buf[260];
-  DWORD len = GetLogicalDriveStringsW(260, buf);
-  if (len >= 260) return drives;  // did not fit: nothing was written
-  for (DWORD i = 0; i + 4 <= len; i += 4) {
-    std::wstring drive(buf + i, 2);
-    wchar_t device[260];
-    if (QueryDosDeviceW(drive.c_str(), device, 260) == 0) continue;
-    drives.emplace_back(drive, device);
-  }
-  return drives;
-}
+// The longest path the system hands out, in characters.
+const DWORD kLongestPath = 32768;
 
 }  // namespace
 
-std::wstring MapDevicePathToDrive(const std::wstring& devicePath, const std::vector<DriveDevice>& drives) {
-  std::wstring result;
-  for (const DriveDevice& d : drives) {
-    if (d.second.empty() || devicePath.find(d.second) == std::wstring::npos) continue;
-    result = d.first + devicePath.substr(d.second.size());
-  }
-  return result;
-}
-
 std::wstring GetProcessImagePath(DWORD processId) {
-  std::vector<DriveDevice> drives = ListDriveDevices();
-  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
+  // The limited right is enough for the name and is granted for processes
+  // of other users' sessions and elevated ones too.
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
   if (!process) return std::wstring();
-  // The wide query: the ANSI one turns characters outside the code page
-  // into '?', and the path then leads nowhere.
-  wchar_t image[260];
-  DWORD n = GetProcessImageFileNameW(process, image, 260);
+  // The system gives the drive-letter (or UNC) form itself, for a path of
+  // any length and any characters; no device names to match by hand.
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD size = static_cast<DWORD>(path.size());
+    if (QueryFullProcessImageNameW(process, 0, &path[0], &size)) {
+      path.resize(size);
+      break;
+    }
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || path.size() >= kLongestPath) {
+      path.clear();
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
   CloseHandle(process);
-  if (n == 0) return std::wstring();
-  return MapDevicePathToDrive(std::wstring(image, n), drives);
+  return path;
 }
 
 std::wstring GetWindowProcessPath(HWND hwnd) {

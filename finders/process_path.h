@@ -1,23 +1,13 @@
-// The executable of the process behind a window, in drive-letter form.
+// The executable of the process behind a window, in the Win32 path form.
 #pragma once
 #include <windows.h>
 
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace pelmora {
 
-// Empty when the process cannot be opened or its device has no drive letter.
+// Empty when the window or the process is gone or cannot be opened.
 std::wstring GetWindowProcessPath(HWND hwnd);
 std::wstring GetProcessImagePath(DWORD processId);
-
-// A drive ("C:") and its device name ("\Device\HarddiskVolume1").
-using DriveDevice = std::pair<std::wstring, std::wstring>;
-
-// Turns a device-form path into drive-letter form: every drive whose device
-// name occurs in the path replaces the path's first characters (as many as
-// the device name has) with its letter; the last such drive in the list wins.
-std::wstring MapDevicePathToDrive(const std::wstring& devicePath, const std::vector<DriveDevice>& drives);
 
 }  // namespace pelmora

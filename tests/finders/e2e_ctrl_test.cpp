@@ -3,11 +3,13 @@
 // and a fake Word or Total Commander as what the user has open.
 #include <windows.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "answer_probe.h"
 #include "folder_support.h"
 #include "gui_driver.h"
 #include "main_window_ids.h"
@@ -24,6 +26,9 @@ namespace {
 
 const wchar_t kWordPath[] = L"D:\\工作\\合同（草稿）.docx";
 const wchar_t kCommanderFolder[] = L"C:\\图片 素材\\2024";
+// What the user has open: a fake Word (source) or file manager (target) in
+// front, answering or hung.
+enum class PeerKind { None, Word, Commander, XYplorer };
 const wchar_t kFieldBefore[] = L"C:\\原来的 路径";
 const wchar_t kFileDialogTitle[] = L"选择 Office 文件";
 const wchar_t kFolderDialogTitle[] = L"图片即将提取到...";
@@ -127,8 +132,9 @@ struct PickCase {
   const char* what;
   Button button;
   bool ctrl;
-  bool peer;  // a fake Word (source) or Total Commander (target) in front
+  PeerKind peer;
   Outcome outcome;
+  bool hung = false;  // the peer stops processing messages before the click
 };
 
 void PrintTo(const PickCase& c, std::ostream* os) { *os << c.what; }
@@ -222,17 +228,24 @@ TEST_P(CtrlPickTest, KeyStateDecidesWhereThePathComesFrom) {
   const std::wstring peerPath = source ? kWordPath : kCommanderFolder;
 
   OfficePeer* word = nullptr;
-  if (c.peer && source) {
-    word = Run(pelmora_test::kMSWordFrame, L"Word.Application", L"ActiveDocument", kWordPath);
+  if (c.peer == PeerKind::Word) {
+    // A hung Word stops answering at the first call the click makes.
+    word = Run(pelmora_test::kMSWordFrame, L"Word.Application", L"ActiveDocument", kWordPath, L"", false, c.hung);
     ASSERT_NE(word, nullptr);
   }
-  if (c.peer && !source) {
+  if (c.peer == PeerKind::Commander || c.peer == PeerKind::XYplorer) {
     // The panel line as Total Commander shows it, mask and all.
-    commander_.reset(new Peer({std::wstring(L"tc|1|1|") + kCommanderFolder + L"\\*.*|D:\\Other\\"}));
+    // A hung one stops at the first message the click sends it: one that
+    // hangs before, while Wine hands the key and the click on, would stop
+    // them for every program.
+    commander_.reset(new Peer({(c.peer == PeerKind::Commander
+                                    ? std::wstring(L"tc|1|1|") + kCommanderFolder + L"\\*.*|D:\\Other\\"
+                                    : std::wstring(L"xy|1|图片 - XYplorer|") + kCommanderFolder + L"|") +
+                               (c.hung ? L"|hang" : L"")}));
     ASSERT_TRUE(commander_->started());
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(commander_->window(0)) != FALSE; }, 5000));
   }
-  if (!c.peer && !source) {
+  if (c.peer == PeerKind::None && !source) {
     // No manager anywhere: Wine's own desktop and file windows are none.
     ASSERT_EQ(GetForemostFolderManager(), nullptr);
   }
@@ -252,6 +265,9 @@ TEST_P(CtrlPickTest, KeyStateDecidesWhereThePathComesFrom) {
         Sleep(10);
       }
     }
+    // The window must answer throughout, also while it waits for a hung peer.
+    pelmora_test::AnswerProbe probe(g_main);
+    const ULONGLONG clicked = GetTickCount64();
     ASSERT_TRUE(ClickWithMouse(Item(button)));
 
     switch (c.outcome) {
@@ -260,12 +276,14 @@ TEST_P(CtrlPickTest, KeyStateDecidesWhereThePathComesFrom) {
         const std::wstring expected = c.outcome == Outcome::TakesPeerPath ? peerPath : NoPath();
         EXPECT_TRUE(WaitUntil([&] { return TextOf(Item(edit)) == expected; }, 15000))
             << "the field shows " << testing::PrintToString(TextOf(Item(edit)));
+        probe.Stop();
         // The handler is over once the field changed: a dialog would be up by now.
         EXPECT_EQ(FindBox(g_main), nullptr);
         break;
       }
       case Outcome::OpensDialog: {
         HWND dialog = WaitForBox(g_main, 15000);
+        probe.Stop();
         ASSERT_NE(dialog, nullptr) << "no dialog; the field shows " << testing::PrintToString(TextOf(Item(edit)));
         EXPECT_EQ(TextOf(dialog), source ? kFileDialogTitle : kFolderDialogTitle);
         PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -275,6 +293,12 @@ TEST_P(CtrlPickTest, KeyStateDecidesWhereThePathComesFrom) {
         EXPECT_EQ(TextOf(Item(edit)), kFieldBefore);
         break;
       }
+    }
+    EXPECT_GT(probe.asked(), 0);
+    EXPECT_EQ(probe.unanswered(), 0) << "the window did not answer within 1 s";
+    if (c.hung) {
+      std::printf("[ measured ] %s: result after %llu ms; window asked %d times, slowest answer %lu ms\n", c.what,
+                  GetTickCount64() - clicked, probe.asked(), static_cast<unsigned long>(probe.worstMs()));
     }
   }
 
@@ -288,12 +312,19 @@ TEST_P(CtrlPickTest, KeyStateDecidesWhereThePathComesFrom) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buttons, CtrlPickTest,
-    testing::Values(PickCase{"SourceCtrlWithWordInFront", Button::Source, true, true, Outcome::TakesPeerPath},
-                    PickCase{"SourcePlainClickWithWordInFront", Button::Source, false, true, Outcome::OpensDialog},
-                    PickCase{"SourceCtrlWithoutOfficeFallsBackToDialog", Button::Source, true, false, Outcome::OpensDialog},
-                    PickCase{"TargetCtrlWithCommanderInFront", Button::Target, true, true, Outcome::TakesPeerPath},
-                    PickCase{"TargetCtrlWithNoManagerEmptiesField", Button::Target, true, false, Outcome::Emptied},
-                    PickCase{"TargetPlainClickWithCommanderInFront", Button::Target, false, true, Outcome::OpensDialog}),
+    testing::Values(
+        PickCase{"SourceCtrlWithWordInFront", Button::Source, true, PeerKind::Word, Outcome::TakesPeerPath},
+        PickCase{"SourcePlainClickWithWordInFront", Button::Source, false, PeerKind::Word, Outcome::OpensDialog},
+        PickCase{"SourceCtrlWithoutOfficeFallsBackToDialog", Button::Source, true, PeerKind::None, Outcome::OpensDialog},
+        PickCase{"TargetCtrlWithCommanderInFront", Button::Target, true, PeerKind::Commander, Outcome::TakesPeerPath},
+        PickCase{"TargetCtrlWithNoManagerEmptiesField", Button::Target, true, PeerKind::None, Outcome::Emptied},
+        PickCase{"TargetPlainClickWithCommanderInFront", Button::Target, false, PeerKind::Commander, Outcome::OpensDialog},
+        // A hung program is given up after its bound, as one that found
+        // nothing, and the window answers all the while.
+        PickCase{"SourceCtrlWithHungWordFallsBackToDialog", Button::Source, true, PeerKind::Word, Outcome::OpensDialog, true},
+        PickCase{"TargetCtrlWithHungCommanderEmptiesField", Button::Target, true, PeerKind::Commander, Outcome::Emptied, true},
+        PickCase{"TargetCtrlWithHungXYplorerEmptiesField", Button::Target, true, PeerKind::XYplorer, Outcome::Emptied, true},
+        PickCase{"TargetCtrlWithXYplorerInFront", Button::Target, true, PeerKind::XYplorer, Outcome::TakesPeerPath}),
     [](const testing::TestParamInfo<PickCase>& i) { return std::string(i.param.what); });
 
 }  // namespace

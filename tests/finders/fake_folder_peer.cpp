@@ -2,8 +2,12 @@
 // builds one top-level window with the classes, child tree and texts that
 // the folder readers look for. The windows are marked with the property
 // "PelmoraPeerIndex" (argument number, from 1) so the test finds them.
-//   tc|v|active|left|right   Total Commander answering WM_USER + 50
-//   xy|v|title|addr1|addr2   XYplorer-like form with decoy edits
+//   tc|v|active|left|right[|hang]
+//                            Total Commander answering WM_USER + 50; with
+//                            hang, stops processing messages when asked
+//   xy|v|title|addr1|addr2[|hang]
+//                            XYplorer-like form with decoy edits; with hang,
+//                            stops when an address edit's text is asked for
 //   x2|v|addr                Xplorer2 frame, decoy combo box first
 //   cab|v|title              top-level Explorer window
 //   explore|v                old Explorer window class
@@ -30,7 +34,25 @@ std::wstring g_focusLog;
 struct Commander {
   HWND left, right;
   int active;
+  bool hang;
 };
+
+// A hung program: it takes the message and never comes back to its queue
+// (the test ends it).
+void HangForever() { Sleep(INFINITE); }
+
+WNDPROC g_editProc = nullptr;
+
+LRESULT CALLBACK HangingEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_GETTEXTLENGTH || msg == WM_GETTEXT) HangForever();
+  return CallWindowProcW(g_editProc, hwnd, msg, wp, lp);
+}
+
+HWND Hanging(HWND edit) {
+  g_editProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HangingEditProc)));
+  return edit;
+}
 std::vector<Commander*> g_commanders;
 
 std::vector<std::wstring> Split(const std::wstring& s) {
@@ -48,6 +70,7 @@ LRESULT CALLBACK PeerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == kTotalCommanderQuery) {
     auto* c = reinterpret_cast<Commander*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
     if (!c) return 0;
+    if (c->hang) HangForever();
     if (wp == 9) return reinterpret_cast<LRESULT>(c->left);
     if (wp == 10) return reinterpret_cast<LRESULT>(c->right);
     if (wp == 1000) return c->active;
@@ -92,7 +115,8 @@ HWND Build(const std::vector<std::wstring>& f) {
   bool visible = Field(f, 1) == L"1";
   if (kind == L"tc") {
     HWND w = Top(L"TTOTAL_CMD", L"Total Commander", visible);
-    auto* c = new Commander{Child(w, L"TPathPanel", Field(f, 3)), Child(w, L"TPathPanel", Field(f, 4)), _wtoi(Field(f, 2).c_str())};
+    auto* c = new Commander{Child(w, L"TPathPanel", Field(f, 3)), Child(w, L"TPathPanel", Field(f, 4)),
+                            _wtoi(Field(f, 2).c_str()), Field(f, 5) == L"hang"};
     SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(c));
     return w;
   }
@@ -100,8 +124,12 @@ HWND Build(const std::vector<std::wstring>& f) {
     HWND w = Top(L"ThunderRT6FormDC", Field(f, 2), visible);
     Child(w, L"Edit", L"decoy: edit straight on the form");
     Child(Child(Child(w, L"ThunderRT6PictureBoxDC", L""), L"ThunderRT6PictureBoxDC", L""), L"Edit", L"decoy: two boxes deep");
-    Child(Child(w, L"ThunderRT6PictureBoxDC", L""), L"Edit", Field(f, 3));
-    Child(Child(w, L"ThunderRT6PictureBoxDC", L""), L"Edit", Field(f, 4));
+    HWND first = Child(Child(w, L"ThunderRT6PictureBoxDC", L""), L"Edit", Field(f, 3));
+    HWND second = Child(Child(w, L"ThunderRT6PictureBoxDC", L""), L"Edit", Field(f, 4));
+    if (Field(f, 5) == L"hang") {
+      Hanging(first);
+      Hanging(second);
+    }
     return w;
   }
   if (kind == L"x2") {

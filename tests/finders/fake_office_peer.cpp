@@ -11,6 +11,8 @@
 //                     what NAME gives with no document: Office's error,
 //                     an empty object, or a text instead of an object
 //   --hang            NAME never answers (a hung application)
+//   --busy MS         rejects every call for MS ms from the first one, as an
+//                     application with a dialog box open does
 //   --log FILE        append every automation call made on the objects
 //   --ready NAME      the event to set once everything is in place
 // Quits on WM_QUIT posted to its thread, or by itself after two minutes.
@@ -119,6 +121,43 @@ HRESULT Text(VARIANT* out, const std::wstring& s) {
   return S_OK;
 }
 
+// ---- busy application -----------------------------------------------------
+
+// Rejects incoming calls for a while from the first one. Office answers
+// SERVERCALL_RETRYLATER; Wine takes that answer as "handled" and runs the
+// call anyway (not implemented there), so under Wine the rejection is made
+// with SERVERCALL_REJECTED, which it does pass back to the caller.
+class BusyFilter : public IMessageFilter {
+ public:
+  explicit BusyFilter(DWORD busyMs) : busyMs_(busyMs) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (riid != IID_IUnknown && riid != IID_IMessageFilter) return E_NOINTERFACE;
+    *out = static_cast<IMessageFilter*>(this);
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  DWORD STDMETHODCALLTYPE HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO) override {
+    ULONGLONG now = GetTickCount64();
+    if (!first_) first_ = now;
+    if (now - first_ >= busyMs_) return SERVERCALL_ISHANDLED;
+    Log(L"rejected");
+    return UnderWine() ? SERVERCALL_REJECTED : SERVERCALL_RETRYLATER;
+  }
+  DWORD STDMETHODCALLTYPE RetryRejectedCall(HTASK, DWORD, DWORD) override { return static_cast<DWORD>(-1); }
+  DWORD STDMETHODCALLTYPE MessagePending(HTASK, DWORD, DWORD) override { return PENDINGMSG_WAITDEFPROCESS; }
+
+ private:
+  static bool UnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+  }
+  DWORD busyMs_;
+  ULONGLONG first_ = 0;
+};
+
 // ---- window trees -----------------------------------------------------------
 
 struct Node {
@@ -192,6 +231,7 @@ struct Options {
   bool hidden = false;
   std::wstring clsid, member, path, noDocument, ready;
   bool hang = false;
+  DWORD busyMs = 0;
 };
 
 bool ReadOptions(Options& o) {
@@ -211,6 +251,11 @@ bool ReadOptions(Options& o) {
       o.frames.push_back(tree);
     } else if (a == L"--hidden") o.hidden = true;
     else if (a == L"--hang") o.hang = true;
+    else if (a == L"--busy") {
+      std::wstring ms;
+      value(ms);
+      o.busyMs = static_cast<DWORD>(_wtoi(ms.c_str()));
+    }
     else if (a == L"--clsid") value(o.clsid);
     else if (a == L"--member") value(o.member);
     else if (a == L"--path") value(o.path);
@@ -269,6 +314,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     if (!o.hidden) ShowWindow(frame, SW_SHOWNOACTIVATE);
   }
 
+  BusyFilter busy(o.busyMs);
+  if (o.busyMs && FAILED(CoRegisterMessageFilter(&busy, nullptr))) return 4;
+
   IDispatch* app = nullptr;
   DWORD cookie = 0;
   if (!o.clsid.empty()) {
@@ -298,6 +346,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     RevokeActiveObject(cookie, nullptr);
     app->Release();
   }
+  if (o.busyMs) CoRegisterMessageFilter(nullptr, nullptr);
   CoUninitialize();
   return 0;
 }

@@ -38,6 +38,92 @@ TEST(ClipBackup, TextInSeveralFormatsAndARegisteredOneComeBackByteForByteInOrder
   EXPECT_TRUE(backup.Saved().empty());
 }
 
+// A picture the size of its frame, one red square; 100 x 100 logical units.
+HMETAFILE MakeRedSquare() {
+  HDC dc = CreateMetaFileW(nullptr);
+  SetWindowExtEx(dc, 100, 100, nullptr);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ old = SelectObject(dc, red);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  Rectangle(dc, 0, 0, 101, 101);
+  SelectObject(dc, old);
+  HMETAFILE picture = CloseMetaFile(dc);
+  DeleteObject(red);
+  return picture;
+}
+
+std::vector<BYTE> BitsOf(HMETAFILE picture) {
+  std::vector<BYTE> bits(GetMetaFileBitsEx(picture, 0, nullptr));
+  if (!bits.empty()) GetMetaFileBitsEx(picture, static_cast<UINT>(bits.size()), bits.data());
+  return bits;
+}
+
+// The colour at the middle of a 20 x 20 white bitmap the picture is played into.
+COLORREF PlayedMiddle(HMETAFILE picture) {
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 20, 20);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all = {0, 0, 20, 20};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetViewportExtEx(dc, 20, 20, nullptr);
+  COLORREF middle = PlayMetaFile(dc, picture) ? GetPixel(dc, 10, 10) : CLR_INVALID;
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return middle;
+}
+
+// The clipboard deletes a metafile picture's metafile with its contents: a
+// copy of the block alone would come back pointing at nothing.
+TEST(ClipBackup, MetafilePictureComesBackAndPlays) {
+  OwnWindow w;
+  UINT custom = RegisterClipboardFormatW(L"Pelmora test bytes");
+  HMETAFILE original = MakeRedSquare();
+  ASSERT_NE(original, nullptr);
+  ASSERT_EQ(PlayedMiddle(original), RGB(255, 0, 0));
+  const std::vector<BYTE> originalBits = BitsOf(original);
+
+  ASSERT_TRUE(pelmora_test::PutOnClipboard(
+      w.get(), {{CF_UNICODETEXT, pelmora_test::TextBytes(L"图 and text")}, {custom, std::string("\x01\x00\x02", 3)}}));
+  ASSERT_TRUE(OpenClipboard(w.get()));
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(METAFILEPICT));
+  *static_cast<METAFILEPICT*>(GlobalLock(block)) = METAFILEPICT{MM_ANISOTROPIC, 2000, 2000, original};
+  GlobalUnlock(block);
+  EXPECT_TRUE(SetClipboardData(CF_METAFILEPICT, block));
+  CloseClipboard();
+  std::vector<ClipFormat> before = ReadClipboard(w.get());
+  ASSERT_NE(std::find_if(before.begin(), before.end(), [](const ClipFormat& f) { return f.format == CF_METAFILEPICT; }),
+            before.end());
+
+  TClipBackuper backup(w.get());
+  backup.BackupClip(true);
+  ASSERT_TRUE(pelmora_test::PutTextOnClipboard(w.get(), L"the command's folder"));
+  backup.RestoreClip();
+
+  EXPECT_EQ(ReadClipboard(w.get()), before);
+  ASSERT_TRUE(OpenClipboard(w.get()));
+  METAFILEPICT header = {};
+  COLORREF middle = CLR_INVALID;
+  std::vector<BYTE> bits;
+  if (HANDLE h = GetClipboardData(CF_METAFILEPICT)) {
+    if (const auto* p = static_cast<const METAFILEPICT*>(GlobalLock(h))) {
+      header = *p;
+      GlobalUnlock(h);
+      middle = PlayedMiddle(header.hMF);
+      bits = BitsOf(header.hMF);
+    }
+  }
+  CloseClipboard();
+  EXPECT_EQ(header.mm, MM_ANISOTROPIC);
+  EXPECT_EQ(header.xExt, 2000);
+  EXPECT_EQ(header.yExt, 2000);
+  EXPECT_EQ(middle, RGB(255, 0, 0));
+  EXPECT_EQ(bits, originalBits);
+}
+
 TEST(ClipBackup, GdiFormatsAreLeftOutAndTheRestKept) {
   OwnWindow w;
   ASSERT_TRUE(OpenClipboard(w.get()));
@@ -48,6 +134,11 @@ TEST(ClipBackup, GdiFormatsAreLeftOutAndTheRestKept) {
   HENHMETAFILE emf = CloseEnhMetaFile(meta);
   EXPECT_TRUE(SetClipboardData(CF_BITMAP, bitmap));
   EXPECT_TRUE(SetClipboardData(CF_ENHMETAFILE, emf));
+  struct {
+    LOGPALETTE head;
+    PALETTEENTRY more[1];
+  } colours = {{0x300, 2, {{255, 0, 0, 0}}}, {{0, 0, 255, 0}}};
+  EXPECT_TRUE(SetClipboardData(CF_PALETTE, CreatePalette(&colours.head)));
   HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, sizeof L"gdi");
   memcpy(GlobalLock(text), L"gdi", sizeof L"gdi");
   GlobalUnlock(text);
@@ -57,7 +148,7 @@ TEST(ClipBackup, GdiFormatsAreLeftOutAndTheRestKept) {
   TClipBackuper backup(w.get());
   backup.BackupClip(true);
   std::vector<UINT> saved = FormatsOf(backup.Saved());
-  for (UINT gdi : {UINT(CF_BITMAP), UINT(CF_ENHMETAFILE), UINT(CF_DSPENHMETAFILE)}) {
+  for (UINT gdi : {UINT(CF_BITMAP), UINT(CF_ENHMETAFILE), UINT(CF_DSPENHMETAFILE), UINT(CF_PALETTE)}) {
     EXPECT_EQ(std::count(saved.begin(), saved.end(), gdi), 0) << "format " << gdi;
   }
   EXPECT_EQ(std::count(saved.begin(), saved.end(), UINT(CF_UNICODETEXT)), 1);

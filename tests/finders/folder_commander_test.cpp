@@ -1,10 +1,15 @@
 // Total Commander, XYplorer and Xplorer2 folders read from fake peers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
+#include "answer_probe.h"
 #include "commander_folders.h"
 #include "folder_support.h"
+#include "open_folder.h"
 
 using namespace pelmora;
+using pelmora_test::DeepFolder;
 using pelmora_test::Peer;
 using pelmora_test::StackTopDown;
 
@@ -20,7 +25,8 @@ struct CommanderCase {
 
 class TotalCommanderTest : public testing::TestWithParam<CommanderCase> {};
 
-const std::wstring kLong = L"C:\\" + std::wstring(300, L'x');
+// Deeper than the 255 characters a fixed buffer once cut it to.
+const std::wstring kDeep = DeepFolder(400);
 
 TEST_P(TotalCommanderTest, ReadsTheAskedPanel) {
   const CommanderCase& c = GetParam();
@@ -43,14 +49,38 @@ INSTANTIATE_TEST_SUITE_P(
         CommanderCase{"LeftByName", L"2", L"C:\\Left\\*.*", L"D:\\Right\\", L"LeftFolder", L"C:\\Left"},
         CommanderCase{"RightByName", L"1", L"C:\\Left\\*.*", L"D:\\Right\\", L"RightFolder", L"D:\\Right"},
         CommanderCase{"NameCaseIgnored", L"1", L"C:\\Left\\*.*", L"D:\\Right", L"sOURCEfOLDER", L"C:\\Left"},
-        CommanderCase{"DriveRootKeepsLetterAndColon", L"1", L"C:\\*.*", L"D:\\", L"SourceFolder", L"C:"},
+        CommanderCase{"DriveRootKeepsItsBackslash", L"1", L"C:\\*.*", L"D:\\", L"SourceFolder", L"C:\\"},
         CommanderCase{"MaskNotEndingInTrimCharStays", L"1", L"C:\\Docs\\*.txt", L"D:\\", L"SourceFolder", L"C:\\Docs\\*.txt"},
         CommanderCase{"NonAsciiPath", L"1", L"C:\\文档 ก\\*.*", L"D:\\", L"SourceFolder", L"C:\\文档 ก"},
-        CommanderCase{"TextCutAt255", L"1", kLong, L"D:\\", L"SourceFolder", kLong.substr(0, 255)},
+        CommanderCase{"DeepFolderComesBackWhole", L"1", kDeep + L"\\*.*", L"D:\\", L"SourceFolder", kDeep},
         CommanderCase{"UnknownPanelName", L"1", L"C:\\Left", L"D:\\Right", L"MiddleFolder", L""},
         CommanderCase{"NoActivePanelAnswer", L"0", L"C:\\Left", L"D:\\Right", L"SourceFolder", L""},
         CommanderCase{"EmptyPathLine", L"1", L"", L"D:\\Right", L"SourceFolder", L""}),
     [](const testing::TestParamInfo<CommanderCase>& i) { return std::string(i.param.what); });
+
+struct PathLineCase {
+  const wchar_t* line;
+  const wchar_t* folder;
+};
+
+TEST(TotalCommander, PathLineTrimmingKeepsARootsBackslash) {
+  const PathLineCase cases[] = {
+      {L"C:\\*.*", L"C:\\"},
+      {L"c:\\", L"c:\\"},
+      {L"C:\\Docs\\*.*", L"C:\\Docs"},
+      {L"C:\\Docs\\", L"C:\\Docs"},
+      {L"\\\\server\\share\\*.*", L"\\\\server\\share\\"},
+      {L"\\\\server\\share\\", L"\\\\server\\share\\"},
+      {L"\\\\server\\share\\sub\\*.*", L"\\\\server\\share\\sub"},
+      {L"\\\\服务器\\共享\\*.*", L"\\\\服务器\\共享\\"},
+      {L"C:\\Docs\\*.txt", L"C:\\Docs\\*.txt"},
+      {L"*.*", L""},
+      {L"", L""},
+  };
+  for (const PathLineCase& c : cases) {
+    EXPECT_EQ(FolderOfPathLine(c.line), c.folder) << testing::PrintToString(std::wstring(c.line));
+  }
+}
 
 TEST(TotalCommander, NoWindowGivesNothing) {
   TOpenedFolderInfo info;
@@ -95,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(AddressCase{"First", L"D:\\Pictures", L"E:\\Other", L"D:\\Pictures"},
                     AddressCase{"EmptyFirstIsSkipped", L"", L"E:\\Other 其他", L"E:\\Other 其他"},
                     AddressCase{"NoneWithText", L"", L"", L""},
-                    AddressCase{"CutAt255", kLong, L"", kLong.substr(0, 255)}),
+                    AddressCase{"DeepFolderWhole", kDeep, L"", kDeep}),
     [](const testing::TestParamInfo<AddressCase>& i) { return std::string(i.param.what); });
 
 TEST(XYplorerWindow, TitleDecidesAndHiddenOnesAreSkipped) {
@@ -127,6 +157,14 @@ TEST(Xplorer2, ReadsTheToolbarComboNotTheDecoy) {
   EXPECT_EQ(info.FolderPath, L"F:\\Music\\Älbum ก");
 }
 
+TEST(Xplorer2, DeepFolderComesBackWhole) {
+  Peer x2({L"x2|1|" + kDeep});
+  ASSERT_TRUE(x2.started());
+  TOpenedFolderInfo info;
+  GetXplorer2Folder(info);
+  EXPECT_EQ(info.FolderPath, kDeep);
+}
+
 TEST(Xplorer2, EmptyAddressOrNoWindowGivesNoPath) {
   {
     Peer x2({L"x2|1|"});
@@ -140,5 +178,44 @@ TEST(Xplorer2, EmptyAddressOrNoWindowGivesNoPath) {
   GetXplorer2Folder(info);
   EXPECT_EQ(info.hFolderManager, nullptr);
 }
+
+// A manager that stops processing messages when asked: the look-up gives no
+// folder after one bounded wait instead of waiting for it, and the calling
+// thread answers messages sent to it all the while.
+struct HungCase {
+  const char* what;
+  std::wstring window;
+};
+
+class HungManagerTest : public testing::TestWithParam<HungCase> {};
+
+TEST_P(HungManagerTest, GivesNoFolderWithinTheBoundAndTheCallerKeepsAnswering) {
+  Peer peer({GetParam().window});
+  ASSERT_TRUE(peer.started());
+  StackTopDown({peer.window(0)});
+  ASSERT_EQ(GetForemostFolderManager(), peer.window(0));
+
+  pelmora_test::ThreadWindow own;
+  pelmora_test::AnswerProbe probe(own.get());
+  ULONGLONG start = GetTickCount64();
+  TOpenedFolderInfo info;
+  GetOpenedFolderInfo(L"", false, info);
+  ULONGLONG took = GetTickCount64() - start;
+  probe.Stop();
+
+  EXPECT_EQ(info.FolderPath, L"");
+  // One unanswered message ends the look-up; a generous bound proves it.
+  EXPECT_LT(took, 10000u);
+  EXPECT_GT(probe.asked(), 0);
+  EXPECT_EQ(probe.unanswered(), 0);
+  std::printf("[ measured ] %s: look-up %llu ms; own window asked %d times, slowest answer %lu ms\n",
+              GetParam().what, took, probe.asked(), static_cast<unsigned long>(probe.worstMs()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Managers, HungManagerTest,
+    testing::Values(HungCase{"TotalCommander", L"tc|1|1|C:\\Left\\*.*|D:\\|hang"},
+                    HungCase{"XYplorer", L"xy|1|C:\\ - XYplorer|C:\\Shown|D:\\Second|hang"}),
+    [](const testing::TestParamInfo<HungCase>& i) { return std::string(i.param.what); });
 
 }  // namespace

@@ -287,14 +287,14 @@ TEST_P(BreadcrumbTest, EmbeddedViewFolderFromTheAddressToolbar) {
   EXPECT_EQ(info.FolderPath, GetParam().expected);
 }
 
-const std::wstring kLongCrumb = L"地址: C:\\" + std::wstring(300, L'z');
+const std::wstring kDeep = pelmora_test::DeepFolder(400);
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BreadcrumbTest,
     testing::Values(BreadcrumbCase{"AfterFirstSpace", L"地址: C:\\Users\\某 人\\Pictures", L"C:\\Users\\某 人\\Pictures"},
                     BreadcrumbCase{"NoSpaceTakenWhole", L"C:\\NoSpace", L"C:\\NoSpace"},
                     BreadcrumbCase{"Empty", L"", L""},
-                    BreadcrumbCase{"CutAt255BeforeSplitting", kLongCrumb, kLongCrumb.substr(4, 251)}),
+                    BreadcrumbCase{"DeepFolderComesBackWhole", L"地址: " + kDeep, kDeep}),
     [](const testing::TestParamInfo<BreadcrumbCase>& i) { return std::string(i.param.what); });
 
 // The walk and the entry with Explorer windows; the Z-order cases first.

@@ -1,4 +1,4 @@
-// The executable behind a window, mapped from device form to a drive letter.
+// The executable behind a window, as the system names it.
 #include <gtest/gtest.h>
 
 #include "folder_support.h"
@@ -10,50 +10,30 @@ using pelmora_test::TempFolder;
 
 namespace {
 
-struct MapCase {
-  const char* what;
-  std::wstring devicePath;
-  std::vector<DriveDevice> drives;
-  std::wstring expected;
-};
-
-class MapDeviceTest : public testing::TestWithParam<MapCase> {};
-
-TEST_P(MapDeviceTest, Maps) {
-  EXPECT_EQ(MapDevicePathToDrive(GetParam().devicePath, GetParam().drives), GetParam().expected);
-}
-
-const std::vector<DriveDevice> kDrives = {
-    {L"C:", L"\\Device\\HarddiskVolume1"}, {L"D:", L"\\Device\\HarddiskVolume3"}, {L"E:", L"\\Device\\CdRom0"}};
-
-INSTANTIATE_TEST_SUITE_P(
-    Paths, MapDeviceTest,
-    testing::Values(
-        MapCase{"LocalDrive", L"\\Device\\HarddiskVolume3\\Tools\\fm.exe", kDrives, L"D:\\Tools\\fm.exe"},
-        MapCase{"NetworkShareHasNoLetter", L"\\Device\\Mup\\server\\share\\fm.exe", kDrives, L""},
-        MapCase{"DeviceNameIsCaseSensitive", L"\\device\\harddiskvolume3\\fm.exe", kDrives, L""},
-        MapCase{"LaterOfTwoMatchingDrivesWins",
-                L"\\Device\\HarddiskVolume3\\fm.exe",
-                {{L"D:", L"\\Device\\HarddiskVolume3"}, {L"S:", L"\\Device\\HarddiskVolume3"}},
-                L"S:\\fm.exe"},
-        MapCase{"NoDrives", L"\\Device\\HarddiskVolume1\\fm.exe", {}, L""}),
-    [](const testing::TestParamInfo<MapCase>& i) { return std::string(i.param.what); });
-
 bool SamePath(const std::wstring& a, const std::wstring& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
 
-// Characters outside the ANSI code page (Thai under code page 936) must
-// survive: the command program beside the executable is found by this path.
-TEST(WindowProcessPath, GivesTheExecutableWithDriveLetterForAnyCharacters) {
-  TempFolder folder(L"pelmora he 进程 ก\\bin dir");
-  std::wstring exe = folder.path() + L"\\fm ก.exe";
-  ASSERT_TRUE(CopyFileW((pelmora_test::TestProgramFolder() + L"fake_folder_peer.exe").c_str(), exe.c_str(), FALSE));
-  {
-    Peer peer({L"plain|1|fm"}, exe);
-    ASSERT_TRUE(peer.started());
-    std::wstring path = GetWindowProcessPath(peer.window(0));
-    EXPECT_TRUE(SamePath(path, exe)) << "got: " << std::string(path.begin(), path.end()).size() << " chars";
-    EXPECT_TRUE(SamePath(GetProcessImagePath(peer.processId()), exe));
-  }
+// Just short of MAX_PATH, so the device form of the path (longer by its
+// device name) is not, with Chinese and Thai names (Thai lies outside code
+// page 936): the command program beside the executable is found by this
+// path, so every character of it must come back.
+TEST(WindowProcessPath, GivesTheWholeExecutablePathFromADeepFolderWithAnyCharacters) {
+  const std::wstring name = L"\\文件管理器 ก.exe";
+  wchar_t temp[MAX_PATH];
+  const size_t base = GetTempPathW(MAX_PATH, temp);
+  std::wstring relative = L"pelmora 进程 ก";
+  for (int i = 1; base + relative.size() + name.size() < MAX_PATH - 12; ++i)
+    relative += L"\\深层 文件夹 " + std::to_wstring(i);
+  TempFolder folder(relative);
+  std::wstring exe = folder.path() + name;
+  ASSERT_GT(exe.size(), static_cast<size_t>(MAX_PATH - 25));
+  ASSERT_LT(exe.size(), static_cast<size_t>(MAX_PATH));
+  ASSERT_TRUE(CopyFileW((pelmora_test::TestProgramFolder() + L"fake_folder_peer.exe").c_str(), exe.c_str(), FALSE))
+      << "error " << GetLastError();
+  Peer peer({L"plain|1|fm"}, exe);
+  ASSERT_TRUE(peer.started());
+  std::wstring path = GetWindowProcessPath(peer.window(0));
+  EXPECT_TRUE(SamePath(path, exe)) << "got " << path.size() << " characters, expected " << exe.size();
+  EXPECT_TRUE(SamePath(GetProcessImagePath(peer.processId()), exe));
 }
 
 TEST(WindowProcessPath, NothingForWindowsAndProcessesThatAreGone) {

@@ -103,6 +103,15 @@ void StackTopDown(std::initializer_list<HWND> windows) {
   }
 }
 
+std::wstring DeepFolder(size_t length) {
+  std::wstring path = L"C:\\图片 素材";
+  for (int i = 1; path.size() < length; ++i) path += L"\\子文件夹 " + std::to_wstring(i);
+  path.resize(length);
+  // Cut anywhere, but never after a space or a separator: no folder ends so.
+  if (path.back() == L' ' || path.back() == L'\\') path.back() = L'x';
+  return path;
+}
+
 OwnWindow::OwnWindow()
     : hwnd_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr)) {}
 

@@ -37,6 +37,9 @@ class Peer {
   std::vector<HWND> windows_;
 };
 
+// A folder path of exactly `length` characters, with Chinese names in it.
+std::wstring DeepFolder(size_t length);
+
 // Orders the windows so that the first is the topmost of all.
 void StackTopDown(std::initializer_list<HWND> windows);
 

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
+#include "bounded_com.h"
 #include "office_automation.h"
 #include "office_fixture.h"
 
@@ -168,6 +170,32 @@ TEST_F(OfficeAutomationTest, PathIsReturnedAsTheApplicationGivesIt) {
     EXPECT_TRUE(Contains(peer->Calls(), L"document Invoke FullName"));
     peer->Stop();
   }
+}
+
+// An application with a dialog box open rejects calls as busy. Rejected
+// calls are retried for kComBusyRetryMs from the first rejection: a short
+// busy spell is waited out, a long one ends in nothing soon after that.
+TEST_F(OfficeAutomationTest, BusyApplicationIsRetriedForAWhile) {
+  {
+    OfficePeer* peer = Run(kMSWordFrame, L"Word.Application", L"ActiveDocument", kPath, L"", false, false, 1000);
+    ASSERT_TRUE(peer);
+    ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(GetWordDocumentPath(peer->Frame()), kPath);
+    ULONGLONG took = GetTickCount64() - start;
+    EXPECT_TRUE(Contains(peer->Calls(), L"rejected")) << "the peer never rejected a call";
+    std::printf("[ measured ] busy for 1 s: answered after %llu ms\n", took);
+    peer->Stop();
+  }
+  OfficePeer* peer = Run(kMSWordFrame, L"Word.Application", L"ActiveDocument", kPath, L"", false, false, 10000);
+  ASSERT_TRUE(peer);
+  ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(GetWordDocumentPath(peer->Frame()), L"");
+  ULONGLONG took = GetTickCount64() - start;
+  EXPECT_TRUE(Contains(peer->Calls(), L"rejected"));
+  // Retried for a while, and given up well before the busy spell ends.
+  EXPECT_GE(took, kComBusyRetryMs - 200u);
+  EXPECT_LT(took, 9000u);
+  std::printf("[ measured ] busy for 10 s: given up after %llu ms\n", took);
 }
 
 }  // namespace

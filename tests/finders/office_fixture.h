@@ -24,7 +24,7 @@ class OfficeTest : public testing::Test {
   // A peer with one frame (none when frame is null), running under a fresh
   // class id mapped from progId (no object when progId is null). Null on failure.
   OfficePeer* Run(const wchar_t* frame, const wchar_t* progId, const wchar_t* member, const std::wstring& path,
-                  const wchar_t* noDocument = L"", bool hidden = false, bool hang = false) {
+                  const wchar_t* noDocument = L"", bool hidden = false, bool hang = false, DWORD busyMs = 0) {
     PeerOptions o;
     if (frame) o.frames.push_back(frame);
     if (progId) {
@@ -35,6 +35,7 @@ class OfficeTest : public testing::Test {
     }
     o.hidden = hidden;
     o.hang = hang;
+    o.busyMs = busyMs;
     peers_.push_back(std::make_unique<OfficePeer>());
     testing::AssertionResult started = peers_.back()->Start(o);
     if (!started) {

@@ -2,9 +2,9 @@
 // document, against fake applications in peer processes.
 #include <gtest/gtest.h>
 
-#include <memory>
-#include <thread>
+#include <cstdio>
 
+#include "answer_probe.h"
 #include "office_fixture.h"
 #include "open_document.h"
 
@@ -127,32 +127,34 @@ TEST_F(OpenDocumentTest, FrameOfBothWordTestsAsksMicrosoftWord) {
   EXPECT_EQ(GetOpenedOfficeFile(), kExcelPath);
 }
 
-// The walk has no time limit of its own: an application that stops
-// answering holds it up. When that application goes away, the walk ends with
-// nothing found instead of failing or hanging on.
-TEST_F(OpenDocumentTest, ApplicationThatStopsAnsweringHoldsTheWalkUntilItGoes) {
+// An application that stops answering is given up after its bound: the walk
+// goes on to the next Office window, and with none it finds nothing. The
+// calling thread answers messages sent to it all the while. (The windows are
+// stacked before the application hangs: moving a hung program's window
+// waits for that program.)
+TEST_F(OpenDocumentTest, HungApplicationIsGivenUpAndTheCallerKeepsAnswering) {
+  OfficePeer* excel = Run(kMSExcelFrame, L"Excel.Application", L"ActiveWorkbook", kExcelPath);
   OfficePeer* hung = Run(kMSWordFrame, L"Word.Application", L"ActiveDocument", kWordPath, L"", false, true);
-  ASSERT_TRUE(hung);
-  ASSERT_TRUE(StackOnTop({hung->Frame()}));
+  ASSERT_TRUE(hung && excel);
+  ASSERT_TRUE(StackOnTop({hung->Frame(), excel->Frame()}));
 
-  struct Outcome {
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::wstring path = L"not returned";
-    ~Outcome() { CloseHandle(done); }
-  };
-  auto outcome = std::make_shared<Outcome>();
-  std::thread walk([outcome] {
-    outcome->path = GetOpenedOfficeFile();  // sets up its own apartment on this thread
-    SetEvent(outcome->done);
-  });
-  EXPECT_EQ(WaitForSingleObject(outcome->done, 1500), static_cast<DWORD>(WAIT_TIMEOUT));
-  TerminateProcess(hung->Process(), 1);
-  if (WaitForSingleObject(outcome->done, 30000) != WAIT_OBJECT_0) {
-    walk.detach();  // the outcome stays alive with the thread
-    FAIL() << "the walk did not end after the application went away";
+  for (const wchar_t* expected : {kExcelPath, L""}) {
+    ThreadWindow own;
+    AnswerProbe probe(own.get());
+    ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(GetOpenedOfficeFile(), expected);
+    ULONGLONG took = GetTickCount64() - start;
+    probe.Stop();
+    EXPECT_TRUE(hung->WasAsked());
+    // About kComNoAnswerMs; a generous bound proves the wait ends.
+    EXPECT_LT(took, 15000u);
+    EXPECT_GT(probe.asked(), 0);
+    EXPECT_EQ(probe.unanswered(), 0);
+    std::printf("[ measured ] hung Word%s: walk %llu ms; own window asked %d times, slowest answer %lu ms\n",
+                *expected ? " above Excel" : " alone", took, probe.asked(),
+                static_cast<unsigned long>(probe.worstMs()));
+    excel->Stop();
   }
-  walk.join();
-  EXPECT_EQ(outcome->path, L"");
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ testing::AssertionResult OfficePeer::Start(const PeerOptions& o) {
   for (const std::wstring& f : o.frames) cmd += L" --frame " + QuoteArgument(f);
   if (o.hidden) cmd += L" --hidden";
   if (o.hang) cmd += L" --hang";
+  if (o.busyMs) cmd += L" --busy " + std::to_wstring(o.busyMs);
   if (!o.clsid.empty()) cmd += L" --clsid " + QuoteArgument(o.clsid) + L" --member " + QuoteArgument(o.member);
   if (!o.clsid.empty()) cmd += L" --path " + QuoteArgument(o.path);
   if (!o.noDocument.empty()) cmd += L" --no-document " + QuoteArgument(o.noDocument);

@@ -39,6 +39,7 @@ struct PeerOptions {
   std::wstring path;
   std::wstring noDocument;            // "", "error", "nothing" or "text"
   bool hang = false;
+  DWORD busyMs = 0;                   // rejects calls this long from the first
 };
 
 class OfficePeer {
