@@ -36,6 +36,10 @@ bool IsTaken(const ArchiveEntry& e, const std::u16string& mediaFolder, const Fil
   return IsInMediaFolder(e.name, mediaFolder) && IsEntryWanted(filter, e.name, e.size);
 }
 
+// Sizes come from the directory and may lie: a sum past the signed range
+// stays at its top, which no disk has free.
+int64_t AddSize(int64_t total, int64_t size) { return size > INT64_MAX - total ? INT64_MAX : total + size; }
+
 int64_t FreeSpaceForTarget(const std::u16string& target, const FreeSpaceQueries& q) {
   if (StartsWithDriveLetter(target)) return q.drive(target[0]);
   return q.volume(target);
@@ -81,9 +85,7 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
         host.PumpMessages();
         const FilterSnapshot filter = host.ReadFilter();
         const ArchiveEntry& e = archive.Entry(i);
-        // Sizes come from the directory and may lie: a sum past the signed
-        // range stays at its top, which no disk has free.
-        if (IsTaken(e, mediaFolder, filter)) total = e.size > INT64_MAX - total ? INT64_MAX : total + e.size;
+        if (IsTaken(e, mediaFolder, filter)) total = AddSize(total, e.size);
       }
       if (free < total) {
         host.ShowBox(NotEnoughSpaceBox(VolumeLabelFor(target), total, free));
@@ -109,7 +111,7 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
       host.OnEntry(e.name, e.size);
       if (!input.dryRun) archive.ExtractTo(i, folder, bare);
       ++result.count;
-      result.total += e.size;
+      result.total = AddSize(result.total, e.size);
     }
   }  // the archive closes before the report
 
