@@ -51,7 +51,8 @@ class WindowJobHost : public JobHost {
 
   void PumpMessages() override { w_.PumpMessages(); }
 
-  void OpenFolder(const std::u16string& folder) override { ShellOpen(nullptr, W(folder), SW_SHOWMAXIMIZED); }
+  // The shell takes no extended path: a long one goes in its short form.
+  void OpenFolder(const std::u16string& folder) override { ShellOpen(nullptr, W(ShellPath(folder)), SW_SHOWMAXIMIZED); }
 
  private:
   MainWindow& w_;

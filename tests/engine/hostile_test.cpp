@@ -376,7 +376,9 @@ TEST(HostileDocument, EndsWithAClearOutcomeAndLosesNothing) {
         EXPECT_FALSE(o.threw) << o.error;
         EXPECT_EQ(o.result.outcome, JobOutcome::Done);
         EXPECT_EQ(o.result.count, c.expect.count);
-        if (c.dryRun) EXPECT_EQ(o.result.total, INT64_MAX);
+        if (c.dryRun) {
+          EXPECT_EQ(o.result.total, INT64_MAX);
+        }
         ASSERT_EQ(o.host.boxes.size(), 1u);
         EXPECT_EQ(o.host.boxes[0].box, Box::Report);
         break;
