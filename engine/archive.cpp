@@ -41,7 +41,9 @@ constexpr size_t kSmallestBlock = 64 << 10;
 constexpr uint8_t kHostMsDos = 0;
 
 #ifdef _WIN32
-const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+// Every path this file hands the system is a file's path: the document, a
+// temporary file, a picture. All go in their long-path form.
+SystemPathW W(const std::u16string& path) { return SystemPathW(path); }
 #endif
 
 // Why an entry could not be written, as the tail of the error message.

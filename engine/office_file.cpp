@@ -26,8 +26,7 @@ const unsigned char kLocalHeaderSignature[4] = {0x50, 0x4B, 0x03, 0x04};
 // Opens with no sharing and reads the first four bytes; false when either fails.
 bool ReadSignatureExclusively(const std::u16string& path, unsigned char (&head)[4]) {
 #ifdef _WIN32
-  HANDLE h = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(SystemPathW(path), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD got = 0;
   const bool ok = ReadFile(h, head, 4, &got, nullptr) && got == 4;

@@ -2,7 +2,7 @@
 # Fuzzes the extraction and the size range language.
 #   fuzz/run.sh SECONDS [TARGET]   each target (or only TARGET) for SECONDS
 # Corpora grow in build/fuzz/corpus/; a crash is copied to fuzz/regressions/,
-# which the tests replay.
+# which the tests replay (the fuzz_replay.* tests of every native build).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

@@ -2,6 +2,7 @@
 # Installs the Debian packages and locales the build and the tests need.
 # Idempotent: on a machine that already has everything it only checks.
 set -euo pipefail
+here=$(dirname "$0")
 
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
@@ -24,16 +25,18 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   need_update=1
 fi
 
-# Source packages: PCRE2 and libzip are cross-built from Debian's own sources.
+# Source packages: PCRE2 and libzip are cross-built from Debian's own
+# sources, fetched from where this machine's binary packages come from (the
+# same addresses, suites and keys, updates and security included), so the
+# cross-built libraries carry the same fixes as the native ones.
 src_list=/etc/apt/sources.list.d/pelmora-src.sources
-if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-  $SUDO tee "$src_list" >/dev/null <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
+src_want=$(bash "$here/apt-source-entries.sh" "$src_list")
+if [ "$src_want" != "$(cat "$src_list" 2>/dev/null || true)" ]; then
+  if [ -n "$src_want" ]; then
+    printf '%s\n' "$src_want" | $SUDO tee "$src_list" >/dev/null
+  else
+    $SUDO rm -f "$src_list"
+  fi
   need_update=1
 fi
 

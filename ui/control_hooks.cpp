@@ -14,7 +14,15 @@ struct LinkState {
   ControlSet* controls;
   int id;
   bool inside;
+  bool pressed = false;  // the button went down over the label and is not up yet
 };
+
+bool IsOver(HWND h, LPARAM lp) {
+  RECT r{};
+  GetClientRect(h, &r);
+  const POINT p{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+  return PtInRect(&r, p) != FALSE;
+}
 
 LRESULT CALLBACK LinkProc(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR data) {
   auto* st = reinterpret_cast<LinkState*>(data);
@@ -34,6 +42,24 @@ LRESULT CALLBACK LinkProc(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWOR
       st->inside = false;
       st->controls->SetLinkLook(st->id, false);
       SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+      break;
+    // A click is the button released over the label it went down on, as
+    // with any link; the static control itself would report the press.
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      st->pressed = true;
+      SetCapture(h);
+      return 0;
+    case WM_LBUTTONUP:
+      if (st->pressed) {
+        st->pressed = false;
+        ReleaseCapture();
+        if (IsOver(h, lp))
+          SendMessageW(GetParent(h), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), STN_CLICKED), reinterpret_cast<LPARAM>(h));
+      }
+      return 0;
+    case WM_CAPTURECHANGED:
+      st->pressed = false;
       break;
     case WM_NCDESTROY:
       RemoveWindowSubclass(h, LinkProc, kLinkHook);

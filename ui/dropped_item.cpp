@@ -44,14 +44,13 @@ std::wstring DroppedFileAt(HDROP drop, UINT index) {
 }
 
 std::wstring LongFormPath(const std::wstring& path) {
-  if (path.compare(0, 4, L"\\\\?\\") == 0) return path;
+  // Only paths that name their drive or server: a dropped path never counts
+  // from the current folder, so one that would is refused, not completed.
   std::wstring p = path;
   for (wchar_t& c : p)
     if (c == L'/') c = L'\\';
-  if (p.compare(0, 4, L"\\\\.\\") == 0) return L"\\\\?\\" + p.substr(4);
-  if (p.size() > 2 && p[0] == L'\\' && p[1] == L'\\') return L"\\\\?\\UNC\\" + p.substr(2);
-  if (IsDriveAbsolute(p)) return L"\\\\?\\" + p;
-  return {};
+  const bool absolute = (p.size() > 2 && p[0] == L'\\' && p[1] == L'\\') || IsDriveAbsolute(p);
+  return absolute ? W(SystemPath(U(path))) : std::wstring();
 }
 
 bool IsExistingFile(const std::wstring& path) {

@@ -190,13 +190,11 @@ LRESULT MainWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_SIZE:
       controls_.Layout();
-      tips_.UpdatePlaces();
       return 0;
     case WM_DPICHANGED: {
       const RECT* r = reinterpret_cast<const RECT*>(lp);
       controls_.ApplyDpi(HIWORD(wp));
       SetWindowPos(h_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top, SWP_NOZORDER | SWP_NOACTIVATE);
-      tips_.UpdatePlaces();
       return 0;
     }
     case WM_CLOSE:

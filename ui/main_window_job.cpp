@@ -60,7 +60,8 @@ class WindowJobHost : public JobHost {
   void OnProgress(const JobProgress& progress) override { view_.Update(progress); }
   bool StopRequested() override { return w_.StopRequested(); }
 
-  void OpenFolder(const std::u16string& folder) override { ShellOpen(nullptr, W(folder), SW_SHOWMAXIMIZED); }
+  // The shell takes no extended path: a long one goes in its short form.
+  void OpenFolder(const std::u16string& folder) override { ShellOpen(nullptr, W(ShellPath(folder)), SW_SHOWMAXIMIZED); }
 
  private:
   MainWindow& w_;

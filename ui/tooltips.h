@@ -1,5 +1,7 @@
 // The hints of one form, shown as tooltips: several lines where the hint has
-// a carriage return, up for 10 s, in the application's hint colour.
+// a carriage return, up for 10 s, in the application's hint colour. One tool
+// per control, disabled controls included: the form passes on the pointer's
+// moves over them, which they do not get themselves.
 #pragma once
 #include <windows.h>
 
@@ -19,8 +21,6 @@ class Tooltips {
 
   void SetHint(HWND control, const std::wstring& text);
   std::wstring Hint(HWND control) const;
-  // After the controls have moved.
-  void UpdatePlaces();
   // Shows the control's hint at the pointer at once; hides it when empty.
   void ShowNow(HWND control);
 

@@ -181,6 +181,27 @@ TEST(CommandLine, ExitStatusFollowsTheWorstDocument) {
   EXPECT_EQ(test::ListFolder(out), (Names{u"a.png", u"b.jpg", u"c.emf", u"ok.png"}));
 }
 
+// A document and a target folder whose paths are each over 300 characters,
+// past what Windows takes in a plain path (the form the engine hands the
+// system is checked in long_path_test.cpp; Wine takes either).
+TEST(CommandLine, PathsOfAnyLength) {
+  TempDir dir;
+  std::u16string deep = dir.path();
+  while (deep.size() <= 300) deep = JoinPath(deep, u"很深的文件夹-" + std::u16string(40, u'd'));
+  ForceDirectories(deep);
+  const std::u16string doc = JoinPath(deep, u"报告.docx");
+  test::WriteBytes(doc, test::BuildZip({{"word/media/a.png", "aaa"}, {"word/media/b.emf", "bb"}}));
+  const std::u16string out = JoinPath(JoinPath(deep, u"图片"), u"2024");
+  for (const auto& args : {std::vector<std::u16string>{u"-o", out, doc}, std::vector<std::u16string>{u"--same-name", doc}}) {
+    const CliRun r = RunCli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "已提取图片： 2 张")) << r.out;
+  }
+  EXPECT_EQ(test::ListFolder(out), (Names{u"a.png", u"b.emf"}));
+  EXPECT_EQ(test::ReadBytes(JoinPath(out, u"a.png")), "aaa");
+  EXPECT_EQ(test::ListFolder(JoinPath(deep, u"报告")), (Names{u"a.png", u"b.emf"}));
+}
+
 TEST(CommandLine, SeveralDocumentsEachGetTheirReport) {
   Documents d;
   const CliRun r = RunCli({u"--same-name", d.good, d.talk});

@@ -378,14 +378,52 @@ TempDir::TempDir() {
   path_ = FromNative(p);
 }
 
-TempDir::~TempDir() {
-  std::error_code ec;
 #ifdef _WIN32
-  // Read-only files (extracted with their archive attributes) would stop the removal.
-  for (const auto& e : fs::recursive_directory_iterator(Native(path_), ec))
-    SetFileAttributesW(e.path().c_str(), FILE_ATTRIBUTE_NORMAL);
+namespace {
+// The names in a folder, through the extended form: the C runtime's folder
+// reading under std::filesystem stops at MAX_PATH, and tests make deeper ones.
+std::vector<std::wstring> NamesIn(const std::wstring& systemFolder, std::vector<bool>* isFolder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW((systemFolder + L"\\*").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    names.push_back(name);
+    if (isFolder) isFolder->push_back((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return names;
+}
+
+void RemoveTree(const std::wstring& systemFolder) {
+  std::vector<bool> isFolder;
+  const std::vector<std::wstring> names = NamesIn(systemFolder, &isFolder);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::wstring p = systemFolder + L"\\" + names[i];
+    // Read-only files (extracted with their archive attributes) would stop the removal.
+    SetFileAttributesW(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (isFolder[i]) RemoveTree(p);
+    else DeleteFileW(p.c_str());
+  }
+  RemoveDirectoryW(systemFolder.c_str());
+}
+
+std::wstring SystemForm(const std::u16string& path) {
+  const std::u16string s = SystemPath(path);
+  return std::wstring(s.begin(), s.end());
+}
+}  // namespace
 #endif
+
+TempDir::~TempDir() {
+#ifdef _WIN32
+  RemoveTree(SystemForm(path_));
+#else
+  std::error_code ec;
   fs::remove_all(Native(path_), ec);
+#endif
 }
 
 std::u16string TempDir::operator/(const std::u16string& name) const { return FromNative(Native(path_) / Native(name)); }
@@ -403,8 +441,12 @@ std::string ReadBytes(const std::u16string& path) {
 
 std::vector<std::u16string> ListFolder(const std::u16string& folder) {
   std::vector<std::u16string> names;
+#ifdef _WIN32
+  for (const std::wstring& n : NamesIn(SystemForm(folder), nullptr)) names.push_back(std::u16string(n.begin(), n.end()));
+#else
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(Native(folder), ec)) names.push_back(FromNative(e.path().filename()));
+#endif
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -58,6 +58,59 @@ TEST(FileSystem, FullPathCountsFromTheCurrentFolder) {
 #endif
 }
 
+// The form every file-system call is handed on Windows: the extended form
+// of the full path, whatever form the user typed.
+TEST(FileSystem, ExtendedFormOfFullPaths) {
+  const struct {
+    const char16_t* full;
+    const char16_t* extended;
+  } cases[] = {
+      {u"C:\\docs\\a.docx", u"\\\\?\\C:\\docs\\a.docx"},
+      {u"C:\\docs\\pics\\", u"\\\\?\\C:\\docs\\pics"},       // trailing separator dropped
+      {u"C:\\docs\\pics\\\\", u"\\\\?\\C:\\docs\\pics"},
+      {u"C:\\", u"\\\\?\\C:\\"},                                 // a drive root keeps its own
+      {u"\\\\server\\share\\pics", u"\\\\?\\UNC\\server\\share\\pics"},
+      {u"\\\\server\\share\\", u"\\\\?\\UNC\\server\\share\\"},    // so does a share
+      {u"\\\\server\\share\\pics\\", u"\\\\?\\UNC\\server\\share\\pics"},
+      {u"\\\\.\\C:\\docs", u"\\\\?\\C:\\docs"},                 // the device form
+      {u"\\\\?\\C:\\docs\\", u"\\\\?\\C:\\docs\\"},             // extended already: as it is
+      {u"\\\\?\\UNC\\s\\x\\..\\y", u"\\\\?\\UNC\\s\\x\\..\\y"},
+      {u"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExtendedForm(c.full), c.extended) << U16ToUtf8(c.full);
+}
+
+#ifdef _WIN32
+TEST(FileSystem, SystemPathIsTheExtendedFullPath) {
+  const std::u16string cwd = FullPath(u"x").substr(0, FullPath(u"x").size() - 2);  // the current folder
+  const std::u16string drive = cwd.substr(0, 2);
+  const std::u16string longName(300, u'n');
+  const struct {
+    std::u16string typed;
+    std::u16string system;
+  } cases[] = {
+      {u"C:\\docs\\a.docx", u"\\\\?\\C:\\docs\\a.docx"},
+      {u"c:/docs/pics/", u"\\\\?\\c:\\docs\\pics"},                       // forward slashes, trailing one
+      {u"C:\\docs\\.\\old\\..\\pics\\.", u"\\\\?\\C:\\docs\\pics"},           // "." and ".."
+      {u"C:\\..\\..\\docs", u"\\\\?\\C:\\docs"},                           // no climbing above the root
+      {u"\\\\server\\share\\a\\..\\pics", u"\\\\?\\UNC\\server\\share\\pics"},
+      {u"//server/share/pics/", u"\\\\?\\UNC\\server\\share\\pics"},
+      {u"\\\\?\\C:\\docs\\..\\x/", u"\\\\?\\C:\\docs\\..\\x/"},               // extended already: untouched
+      {u"pics\\2024", u"\\\\?\\" + cwd + u"\\pics\\2024"},                // relative: from the current folder
+      {u"..\\" + longName, u"\\\\?\\" + FullPath(u"..") + (FullPath(u"..").back() == u'\\' ? u"" : u"\\") + longName},
+      {u"\\pics", u"\\\\?\\" + drive + u"\\pics"},                          // root of the current drive
+      {u"C:\\" + longName + u"\\" + longName, u"\\\\?\\C:\\" + longName + u"\\" + longName},  // past MAX_PATH
+      {u"", u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SystemPath(c.typed), c.system) << U16ToUtf8(c.typed);
+}
+#else
+TEST(FileSystem, SystemPathIsThePathItselfOutsideWindows) {
+  EXPECT_EQ(SystemPath(u"pics/../a"), u"pics/../a");
+  EXPECT_EQ(ShellPath(u"pics"), u"pics");
+}
+#endif
+
 TEST(FileSystem, ForceDirectoriesMakesEveryMissingParent) {
   TempDir dir;
   const std::u16string deep = JoinPath(JoinPath(dir / u"a", u"b"), u"图片");

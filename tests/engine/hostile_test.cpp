@@ -156,6 +156,7 @@ struct HostileCase {
   std::u16string replaced = {};  // a file of the target the job rightly writes, with its new content
   std::string replacedContent = {};
   bool checkFreeSpace = true;
+  bool dryRun = false;
 };
 
 std::function<void(const Scene&)> Bytes(std::function<std::string()> make) {
@@ -328,6 +329,10 @@ std::vector<HostileCase> Corpus() {
       {"ZIP64 sizes that overflow a signed sum", Bytes(OverflowingSizes), Refused(Box::NotEnoughSpace)},
       {"ZIP64 sizes that overflow a signed sum, no space check", Bytes(OverflowingSizes),
        Stops({kHostile, "数据长度与记录不符"}), {}, {}, false},
+      // A dry run writes nothing, so no length check stops it: its running
+      // total must stay at the top of the range too.
+      {"ZIP64 sizes that overflow a signed sum, dry run, no space check", Bytes(OverflowingSizes),
+       Reports(3, {kWaiting}), {}, {}, false, true},
       {"ZIP64 size above the signed range", Bytes(SizeAboveSignedRange), Refused(Box::NotEnoughSpace)},
       {"ZIP64 size above the signed range, no space check", Bytes(SizeAboveSignedRange),
        Stops({kHostile, "数据长度与记录不符"}), {}, {}, false},
@@ -343,6 +348,7 @@ TEST(HostileDocument, EndsWithAClearOutcomeAndLosesNothing) {
     Outcome o;
     JobInput in = Input(scene.doc, scene.out);
     in.checkFreeSpace = c.checkFreeSpace;
+    in.dryRun = c.dryRun;
     RunJob(in, &o);
 
     switch (c.expect.ends) {
@@ -367,6 +373,9 @@ TEST(HostileDocument, EndsWithAClearOutcomeAndLosesNothing) {
         EXPECT_FALSE(o.threw) << o.error;
         EXPECT_EQ(o.result.outcome, JobOutcome::Done);
         EXPECT_EQ(o.result.count, c.expect.count);
+        if (c.dryRun) {
+          EXPECT_EQ(o.result.total, INT64_MAX);
+        }
         ASSERT_EQ(o.host.boxes.size(), 1u);
         EXPECT_EQ(o.host.boxes[0].box, Box::Report);
         break;

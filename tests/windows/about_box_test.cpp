@@ -15,6 +15,7 @@ struct Seen {
   std::wstring title, version, date, intro, name, function;
   COLORREF linkColor = 0;
   bool clickLink = false;
+  size_t opensAfterPress = 0;  // forum pages opened once the button was down on the link
 };
 Seen g_seen;
 MainWindow* g_window = nullptr;
@@ -47,7 +48,12 @@ void CALLBACK LookAndClose(HWND, UINT, UINT_PTR id, DWORD) {
     SendMessageW(box, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(link));
     g_seen.linkColor = GetTextColor(dc);
     ReleaseDC(box, dc);
-    if (g_seen.clickLink) SendMessageW(box, WM_COMMAND, MAKEWPARAM(lbl_TolvikLink, STN_CLICKED), reinterpret_cast<LPARAM>(link));
+    if (g_seen.clickLink) {
+      // Pressed, then released over the link, as the mouse gives a click.
+      SendMessageW(link, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+      g_seen.opensAfterPress = Recorder::Get().opens.size();
+      SendMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    }
     // The default button: Enter or a click on "确定".
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
   }
@@ -101,6 +107,7 @@ TEST_F(AboutBoxTest, IsOneObjectWhoseVisitedLinkStaysPurple) {
   OpenAndLook(true);
   AboutBox* first = window.About();
   ASSERT_NE(first, nullptr);
+  EXPECT_EQ(g_seen.opensAfterPress, 0u) << "the page opened when the button went down";
   EXPECT_EQ(g_seen.linkColor, RGB(0, 0, 255));
   ASSERT_EQ(Recorder::Get().opens.size(), 1u);
   EXPECT_EQ(Recorder::Get().opens[0].target, kForumAddress);
@@ -113,6 +120,22 @@ TEST_F(AboutBoxTest, IsOneObjectWhoseVisitedLinkStaysPurple) {
   EXPECT_TRUE(g_seen.boxUp);
   EXPECT_EQ(g_seen.linkColor, RGB(128, 0, 128));
   EXPECT_EQ(Recorder::Get().opens.size(), 1u);
+}
+
+// A label acts on a click: the button released over it, not pressed; a
+// press that ends away from it is no click.
+TEST_F(AboutBoxTest, OpensOnTheReleaseOverTheLabelNotOnThePress) {
+  HWND label = C(lbl_About);
+  RECT r{};
+  GetClientRect(label, &r);
+  SendMessageW(label, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+  EXPECT_EQ(window.About(), nullptr) << "opened when the button went down";
+  SendMessageW(label, WM_LBUTTONUP, 0, MAKELPARAM(r.right + 20, 2));
+  EXPECT_EQ(window.About(), nullptr) << "opened on a release away from the label";
+  SendMessageW(label, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+  EXPECT_EQ(window.About(), nullptr) << "opened on a release without a press";
+  OpenAndLook(false);
+  EXPECT_TRUE(g_seen.boxUp);
 }
 
 }  // namespace

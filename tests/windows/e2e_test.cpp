@@ -194,6 +194,41 @@ TEST_F(Pelmora, FullJobWithTypesAndSizeRanges) {
   EXPECT_EQ(ReadBytes(out + L"\\b.jpg"), kJpg);
 }
 
+// A document and a target folder whose paths are each over 300 characters,
+// typed into the fields. Wine takes plain long paths too; the form the
+// engine hands the system is checked in the engine's long-path tests.
+TEST_F(Pelmora, PathsOfAnyLength) {
+  std::wstring deep = tmp.Path();
+  while (deep.size() <= 300) {
+    deep += L"\\很深的文件夹-" + std::wstring(40, L'd');
+    ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + deep).c_str(), nullptr)) << GetLastError();
+  }
+  WriteZip(deep + L"\\report.docx", Document("word/media"));
+  const std::wstring out = deep + L"\\新的图片\\2024";
+  SetTextOf(Item(edt_SourceFile), deep + L"\\report.docx");
+  SetTextOf(Item(edt_FolderPathImgExtract), out);
+  std::vector<SeenBox> seen = RunJob(IDNO);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].caption, L"提取完毕");
+  const std::wstring head = L"已提取图片： 3 张\r";
+  EXPECT_EQ(seen[0].text.substr(0, head.size()), head) << seen[0].text;
+  EXPECT_EQ(FilesIn(out), (std::vector<std::wstring>{L"a.png", L"b.jpg", L"c.gif"}));
+  EXPECT_EQ(ReadBytes(out + L"\\a.png"), kPng);
+}
+
+// The program tells Windows it takes long paths where the system allows them.
+TEST(PelmoraProgram, DeclaresItselfLongPathAware) {
+  HMODULE exe = LoadLibraryExW(PelmoraExePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(exe, nullptr);
+  HRSRC res = FindResourceW(exe, MAKEINTRESOURCEW(1), RT_MANIFEST);
+  ASSERT_NE(res, nullptr);
+  const char* text = static_cast<const char*>(LockResource(LoadResource(exe, res)));
+  const std::string manifest(text, SizeofResource(exe, res));
+  FreeLibrary(exe);
+  EXPECT_NE(manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>"),
+            std::string::npos);
+}
+
 TEST_F(Pelmora, DamagedEntryEndsWithAnErrorBox) {
   const std::string bad = Noise(2000, 14);
   WriteZip(tmp / L"broken.docx", {{"word/document.xml", "<doc/>"}, {"word/media/bad.png", bad, true}});

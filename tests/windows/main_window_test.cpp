@@ -283,39 +283,65 @@ TEST_F(MainWindowTest, HintsReachTheTooltipWithTheirLinesAndStayTenSeconds) {
   }
 }
 
-// Disabled controls get no mouse messages; their hints come from a tool
-// over their place on the form, which must follow them when they move.
-TEST_F(MainWindowTest, DisabledTypeBoxesShowTheirHintsFromTheirPlaceOnTheForm) {
+// Disabled controls get no mouse messages: the form gets the pointer's moves
+// over them and passes them on as the control's own, and the tooltip learns
+// that the disabled control lies under the pointer, so each box shows its
+// own hint (under Wine the form's copy of such a move carries coordinates
+// off by the caption, which picked the hint of the box below). The hint
+// window must then hold its text: its background and the text drawn on it.
+TEST_F(MainWindowTest, DisabledTypeBoxesShowTheirOwnHintsPainted) {
   HWND tip = window.Hints().Handle();
-  ASSERT_FALSE(Enabled(chk_heif));
-  auto place = [&] {
-    wchar_t buf[256] = {};
+  const struct {
+    int id;
+    const wchar_t* hint;
+  } boxes[] = {{chk_tif, L"含 *.tif 和 *.tiff 两种类型"}, {chk_wmz, L"Windows 图元文件的压缩格式"}, {chk_heif, L"高效率图像文件格式"}};
+  for (const auto& box : boxes) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(box.hint)));
+    ASSERT_FALSE(Enabled(box.id));
+    RECT r;
+    GetWindowRect(C(box.id), &r);
+    POINT center{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(tip, TTM_WINDOWFROMPOINT, 0, reinterpret_cast<LPARAM>(&center))),
+              C(box.id));
+    SendMessageW(tip, TTM_POP, 0, 0);
+    SetCursorPos(center.x, center.y);
+    POINT client = center;
+    ScreenToClient(window, &client);
+    SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+    const DWORD start = GetTickCount();
+    while (!IsWindowVisible(tip) && GetTickCount() - start < 10000) {
+      Pump();
+      Sleep(20);
+    }
+    ASSERT_TRUE(IsWindowVisible(tip)) << "no hint within 10 s";
+    Pump();
+    UpdateWindow(tip);
+    wchar_t text[256] = {};
     TOOLINFOW ti{};
     ti.cbSize = sizeof ti;
-    ti.hwnd = window;
-    ti.uId = chk_heif;
-    ti.lpszText = buf;
-    EXPECT_TRUE(SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&ti)));
-    EXPECT_STREQ(buf, L"高效率图像文件格式");
-    return ti.rect;
-  };
-  auto actual = [&] {
-    RECT r;
-    GetWindowRect(C(chk_heif), &r);
-    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&r), 2);
-    return r;
-  };
-  RECT before = place(), now = actual();
-  EXPECT_TRUE(EqualRect(&before, &now));
-  // A new dpi moves every control.
-  const UINT dpi = DpiOf(window) * 2;
-  SIZE outer = OuterSizeForClient(1222, 695, GetWindowLongW(window, GWL_STYLE), GetWindowLongW(window, GWL_EXSTYLE), dpi);
-  RECT suggested{0, 0, outer.cx, outer.cy};
-  SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
-  RECT after = place();
-  now = actual();
-  EXPECT_TRUE(EqualRect(&after, &now));
-  EXPECT_FALSE(EqualRect(&after, &before));
+    ti.lpszText = text;
+    ASSERT_TRUE(SendMessageW(tip, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&ti)));
+    EXPECT_EQ(reinterpret_cast<HWND>(ti.uId), C(box.id));
+    EXPECT_STREQ(text, box.hint);
+    // What the hint window holds now: a window shown but never painted
+    // holds neither its background nor any text.
+    const COLORREF background = static_cast<COLORREF>(SendMessageW(tip, TTM_GETTIPBKCOLOR, 0, 0));
+    RECT inside;
+    GetClientRect(tip, &inside);
+    HDC dc = GetDC(tip);
+    int backgroundPixels = 0, otherPixels = 0;
+    for (int y = 0; y < inside.bottom; ++y)
+      for (int x = 0; x < inside.right; ++x) {
+        const COLORREF c = GetPixel(dc, x, y);
+        if (c == background) ++backgroundPixels;
+        else if (c != CLR_INVALID) ++otherPixels;
+      }
+    ReleaseDC(tip, dc);
+    const int area = inside.right * inside.bottom;
+    EXPECT_GT(backgroundPixels, area / 2) << "shown but not painted";
+    EXPECT_GT(otherPixels, area / 50) << "painted without its text";
+    SendMessageW(tip, TTM_POP, 0, 0);
+  }
 }
 
 TEST_F(MainWindowTest, DpiChangeScalesPlacesAndFonts) {

@@ -3,6 +3,8 @@
 //   pelmora_shot main   waits for the main window and prints "x y w h"
 //   pelmora_shot about  opens the About box and prints its "x y w h"
 //   pelmora_shot close  closes the About box and the program
+//   pelmora_shot control ID   prints the "x y w h" of the main window's
+//                             control ID (nested ones included), to point at
 #include <windows.h>
 
 #include <cstdio>
@@ -31,6 +33,24 @@ int Print(HWND h) {
   return 0;
 }
 
+struct Search {
+  int id;
+  HWND found;
+};
+
+BOOL CALLBACK MatchId(HWND h, LPARAM lp) {
+  auto* s = reinterpret_cast<Search*>(lp);
+  if (GetDlgCtrlID(h) != s->id) return TRUE;
+  s->found = h;
+  return FALSE;
+}
+
+HWND ControlById(HWND main, int id) {
+  Search search{id, nullptr};
+  EnumChildWindows(main, MatchId, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -46,6 +66,7 @@ int wmain(int argc, wchar_t** argv) {
     WaitUntil([&] { return (about = FindWindowW(kAboutBoxClass, nullptr)) && IsWindowVisible(about); }, 10000);
     return Print(about);
   }
+  if (!wcscmp(argv[1], L"control") && argc > 2) return Print(ControlById(main, _wtoi(argv[2])));
   if (!wcscmp(argv[1], L"close")) {
     if (HWND about = FindWindowW(kAboutBoxClass, nullptr)) PostMessageW(about, WM_CLOSE, 0, 0);
     Sleep(300);
