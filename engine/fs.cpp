@@ -363,11 +363,22 @@ std::u16string VolumeLabelFor(const std::u16string& path) {
 
 std::vector<std::u16string> ListFileNames(const std::u16string& folder) {
   std::vector<std::u16string> names;
+#ifdef _WIN32
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(W(SystemPath(folder) + u"\\*"), &found);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+      names.emplace_back(reinterpret_cast<const char16_t*>(found.cFileName));
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+#else
   std::error_code ec;
   for (fs::directory_iterator it(NativePath(folder), ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code typeError;
     if (it->is_regular_file(typeError) && !it->is_symlink(typeError)) names.push_back(FromNative(it->path().filename()));
   }
+#endif
   return names;
 }
 
@@ -375,7 +386,7 @@ bool RemoveFileIfUnused(const std::u16string& path) {
 #ifdef _WIN32
   // Opening with no sharing fails while anyone else has the file open; the
   // file goes when this handle closes.
-  HANDLE h = CreateFileW(W(path), DELETE, 0, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileW(SystemPathW(path), DELETE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   CloseHandle(h);
