@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "final_names.h"
+
 namespace pelmora {
 
 struct ArchiveEntry {
@@ -34,10 +36,13 @@ class Archive {
   const ArchiveEntry& Entry(int64_t index) const;
 
   // Streams the entry into targetFolder/fileName through a fixed buffer: the
-  // data goes to a temporary file beside it and replaces the final name only
-  // once its size and CRC-32 match the directory. Throws EngineError, leaving
-  // no temporary file and the old file untouched.
-  void ExtractTo(int64_t index, const std::u16string& targetFolder, const std::u16string& fileName);
+  // data goes to a temporary file beside it and takes its final name only
+  // once its size and CRC-32 match the directory. Which name, and what
+  // becomes of a file holding it, names decides (by default: replaced).
+  // Returns the file name taken, empty when the entry was skipped. Throws
+  // EngineError, leaving no temporary file and the old file untouched.
+  std::u16string ExtractTo(int64_t index, const std::u16string& targetFolder, const std::u16string& fileName,
+                           FinalNames* names = nullptr);
 
  private:
   struct Impl;

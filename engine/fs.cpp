@@ -121,6 +121,25 @@ std::u16string FullPath(const std::u16string& path) {
 #endif
 }
 
+bool ListFiles(const std::u16string& folder, bool recursive, std::vector<std::u16string>* files) {
+  std::error_code ec;
+  bool complete = true;
+  const auto take = [&](const fs::directory_entry& entry) {
+    std::error_code probe;
+    if (entry.is_regular_file(probe)) files->push_back(FromNative(entry.path()));
+  };
+  // Errors are counted, not thrown: one unreadable sub-folder does not hide the rest.
+  if (recursive) {
+    fs::recursive_directory_iterator it(NativePath(folder), fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) take(*it);
+  } else {
+    fs::directory_iterator it(NativePath(folder), fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) take(*it);
+  }
+  if (ec) complete = false;
+  return complete;
+}
+
 void ForceDirectories(const std::u16string& path) {
   if (path.empty()) throw EngineError(u"无法创建文件夹：路径为空");
   const fs::path target = NativePath(FullPath(path));
@@ -128,6 +147,9 @@ void ForceDirectories(const std::u16string& path) {
   if (fs::is_directory(target, ec)) return;
   fs::create_directories(target, ec);
   if (!ec && fs::is_directory(target, ec)) return;
+  // Another job of the same run may have made it meanwhile.
+  std::error_code again;
+  if (fs::is_directory(target, again)) return;
   // Name the first part of the path that could not be made, which is what
   // the user has to fix (a missing drive, a file in the way, no rights).
   fs::path failed = target;

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace pelmora {
 
@@ -16,6 +17,11 @@ bool FileExists(const std::u16string& path);       // a folder does not count
 bool DirectoryExists(const std::u16string& path);
 std::u16string JoinPath(const std::u16string& folder, const std::u16string& name);
 std::u16string FullPath(const std::u16string& path);  // relative paths count from the current folder
+
+// The files in folder (and, when recursive, in every folder below it), in
+// no particular order; symbolic links to files count. False when a folder
+// could not be read; what was read stays in files.
+bool ListFiles(const std::u16string& folder, bool recursive, std::vector<std::u16string>* files);
 
 // Creates the folder with every missing parent; an existing folder is fine.
 // Throws EngineError when it cannot.

@@ -36,6 +36,19 @@ bool IsTaken(const ArchiveEntry& e, const std::u16string& mediaFolder, const Fil
   return IsInMediaFolder(e.name, mediaFolder) && IsEntryWanted(filter, e.name, e.size);
 }
 
+// The name an entry would take on a dry run: what is on disk now stands in
+// for what would be there, and this run's claims hold as if written.
+std::u16string PlanFinalName(const std::u16string& folder, const std::u16string& bare, FinalNames* names) {
+  FinalNames replaceAsTheWindowDoes;
+  std::u16string taken;
+  const auto look = [](const std::u16string& path, bool replace) {
+    return !replace && (FileExists(path) || DirectoryExists(path)) ? PlaceResult::Taken : PlaceResult::Placed;
+  };
+  if (!TakeFinalName(folder, bare, names ? *names : replaceAsTheWindowDoes, look, &taken))
+    throw EngineError(u"没有可用的文件名：" + bare);
+  return taken;
+}
+
 int64_t FreeSpaceForTarget(const std::u16string& target, const FreeSpaceQueries& q) {
   if (StartsWithDriveLetter(target)) return q.drive(target[0]);
   return q.volume(target);
@@ -67,14 +80,16 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
 
   const std::u16string mediaFolder = MediaFolderFor(source);
   const std::u16string target = input.sameNameFolder ? SameNameFolder(source) : TrimChars(input.targetText, kPathBlanks);
-  if (target.empty()) return Refuse(host, Box::TargetEmpty, JobField::Target);
+  // A dry run without a target only lists the entries.
+  const bool listOnly = input.dryRun && target.empty();
+  if (target.empty() && !listOnly) return Refuse(host, Box::TargetEmpty, JobField::Target);
 
   JobResult result;
   result.targetFolder = target;
   {
     Archive archive(source);
 
-    if (input.checkFreeSpace) {
+    if (input.checkFreeSpace && !listOnly) {
       const int64_t free = FreeSpaceForTarget(target, input.freeSpace);
       int64_t total = 0;
       for (int64_t i = 0; i < archive.Count(); ++i) {
@@ -107,7 +122,15 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
       const std::u16string problem = FileNameProblem(bare);
       if (!problem.empty()) throw EngineError(u"图片文件名无法使用：" + e.name + u"（" + problem + u"）");
       host.OnEntry(e.name, e.size);
-      if (!input.dryRun) archive.ExtractTo(i, folder, bare);
+      if (listOnly) {
+        ++result.count;
+        result.total += e.size;
+        continue;
+      }
+      const std::u16string taken =
+          input.dryRun ? PlanFinalName(folder, bare, input.finalNames) : archive.ExtractTo(i, folder, bare, input.finalNames);
+      host.OnPlaced(e.name, e.size, taken);
+      if (taken.empty()) continue;  // an older file kept its name
       ++result.count;
       result.total += e.size;
     }
