@@ -42,6 +42,7 @@ int StatusOf(DocumentEnd end) {
 // The report's first words, changed for a run that writes nothing.
 const std::u16string kWrittenWords = u"已提取图片";
 const std::u16string kPlannedWords = u"将提取图片";
+const std::u16string kStoppedWords = u"提取已停止。";
 
 std::u16string Report(const Options& o, int count, int64_t total, int64_t elapsedMs) {
   std::u16string text = ReportSummary(count, total, elapsedMs);
@@ -68,8 +69,10 @@ struct Progress {
   std::atomic<int64_t> bytes{0};
   std::atomic<int> documentsDone{0};
   std::mutex mutex;
-  std::u16string entry;  // of the one document when there is only one
+  // Of the one document when there is only one.
+  std::u16string entry;
   long long entryNumber = 0;
+  int percent = -1;  // of the job's bytes; -1 before any is known
 };
 
 // The name part of a path without its extension.
@@ -101,7 +104,7 @@ class DocumentHost : public JobHost {
 
   int ShowBox(const BoxMessage& box) override {
     // The report is printed by the caller, shortened; refusals go to stderr.
-    if (box.box == Box::Report) return kAnswerNo;
+    if (box.box == Box::Report || box.box == Box::StoppedReport) return kAnswerNo;
     Err(AsLines(box.text));
     return kAnswerOk;
   }
@@ -115,13 +118,22 @@ class DocumentHost : public JobHost {
     ++progress_.entryNumber;
   }
 
+  void OnProgress(const JobProgress& p) override {
+    progress_.bytes += p.jobDone - jobDone_;
+    jobDone_ = p.jobDone;
+    if (p.jobTotal <= 0) return;
+    std::lock_guard<std::mutex> lock(progress_.mutex);
+    progress_.percent = static_cast<int>(static_cast<double>(p.jobDone) * 100 / static_cast<double>(p.jobTotal));
+  }
+  bool StopRequested() override { return InterruptRequested(); }
+
   void OnPlaced(const std::u16string& name, int64_t size, const std::u16string& taken) override {
     const std::u16string bare = BareName(name);
     if (o_.dryRun) {
       Out(name + u"\t" + FormatByteSize(1, size) + u"\t" + (taken.empty() ? u"（已有同名文件，将跳过）" : taken));
       return;
     }
-    progress_.bytes += size;
+    (void)size;
     if (taken.empty()) Out(u"已跳过：" + bare + u"（保存文件夹中已有同名文件）");
     else if (taken != bare) Out(d_.path + u"：" + bare + u" → " + taken);
   }
@@ -133,6 +145,7 @@ class DocumentHost : public JobHost {
   bool listOnly_;
   DocumentOutcome& outcome_;
   Progress& progress_;
+  int64_t jobDone_ = 0;
 };
 
 void RunDocument(const Options& o, const Document& d, RunNames& names, bool named, Progress& progress,
@@ -150,12 +163,16 @@ void RunDocument(const Options& o, const Document& d, RunNames& names, bool name
   if (named) host.Out(u"== " + d.path);
   try {
     const JobResult r = RunExtractionJob(input, host);
-    if (r.outcome != JobOutcome::Done) {
+    if (r.outcome != JobOutcome::Done && r.outcome != JobOutcome::Stopped) {
       outcome.end = DocumentEnd::Refused;
       return;
     }
     outcome.count = r.count;
     outcome.total = r.total;
+    if (r.outcome == JobOutcome::Stopped) {
+      outcome.end = DocumentEnd::Stopped;
+      host.Out(kStoppedWords);
+    }
     host.Out(AsLines(Report(o, r.count, r.total, r.elapsedMs)));
   } catch (const EngineError& e) {
     outcome.end = DocumentEnd::Failed;
@@ -167,13 +184,18 @@ void RunDocument(const Options& o, const Document& d, RunNames& names, bool name
   }
 }
 
-std::u16string ProgressText(const Options& o, size_t documents, Progress& p) {
+std::u16string ProgressText(size_t documents, Progress& p) {
   if (documents == 1) {
     std::lock_guard<std::mutex> lock(p.mutex);
     if (p.entryNumber == 0) return {};
-    return u"正在提取第 " + ToU16(p.entryNumber) + u" 个文件：" + p.entry;
+    std::u16string text = u"正在提取第 " + ToU16(p.entryNumber) + u" 个文件";
+    if (p.percent >= 0) {
+      text += u"（";
+      text += ToU16(p.percent);
+      text += u"%）";
+    }
+    return text + u"：" + p.entry;
   }
-  (void)o;
   return u"已完成 " + ToU16(p.documentsDone) + u"/" + ToU16(static_cast<long long>(documents)) + u" 个文档，已写入 " +
          FormatByteSize(1, p.bytes);
 }
@@ -234,14 +256,14 @@ int RunBatch(const Options& o, const DocumentList& list) {
     }
     if (workersLeft == 0) break;
     lock.unlock();
-    line.Show(ProgressText(o, n, progress));
+    line.Show(ProgressText(n, progress));
     lock.lock();
   }
   lock.unlock();
   for (std::thread& t : workers) t.join();
   line.Clear();
 
-  int done = 0, refused = 0, failed = 0, count = 0;
+  int done = 0, refused = 0, failed = 0, stoppedDocuments = 0, count = 0;
   int64_t total = 0;
   size_t started = 0;
   for (const DocumentOutcome& r : outcomes) {
@@ -251,14 +273,16 @@ int RunBatch(const Options& o, const DocumentList& list) {
     if (r.end == DocumentEnd::Done) ++done;
     else if (r.end == DocumentEnd::Refused) ++refused;
     else if (r.end == DocumentEnd::Failed) ++failed;
+    else ++stoppedDocuments;
     count += r.count;
     total += r.total;
   }
   const bool stopped = InterruptRequested();
-  if (n > 1 || stopped) {
-    std::u16string summary = std::u16string(stopped ? u"提取已停止。" : u"") + u"共 " + ToU16(static_cast<long long>(n)) +
+  if (n > 1) {
+    std::u16string summary = (stopped ? kStoppedWords : u"") + u"共 " + ToU16(static_cast<long long>(n)) +
                              u" 个文档：完成 " + ToU16(done) + u" 个，拒绝 " + ToU16(refused) + u" 个，出错 " +
                              ToU16(failed) + u" 个";
+    if (stoppedDocuments > 0) summary += u"，停止 " + ToU16(stoppedDocuments) + u" 个";
     if (started < n) summary += u"，未处理 " + ToU16(static_cast<long long>(n - started)) + u" 个";
     summary += u"；" + (o.dryRun ? kPlannedWords : kWrittenWords) + u" " + ToU16(count) + u" 张，共计 " +
                FormatByteSize(1, total) + u"，用时 " + FormatDuration(TickCountMs() - start) + u"\n";

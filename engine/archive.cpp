@@ -7,6 +7,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "errors.h"
 #include "final_names.h"
 #include "fs.h"
+#include "leftovers.h"
 #include "media_folder.h"
 #include "text.h"
 
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <iconv.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -32,6 +35,10 @@ namespace pelmora {
 namespace {
 
 constexpr size_t kCopyBufferSize = 1 << 20;
+// A block that takes longer than this to read and write is halved, down to
+// the smallest block; a quick one doubles again.
+constexpr int64_t kSlowBlockMs = 40;
+constexpr size_t kSmallestBlock = 64 << 10;
 constexpr uint8_t kHostMsDos = 0;
 
 #ifdef _WIN32
@@ -179,30 +186,45 @@ FILETIME ToFileTime(std::time_t t) {
 }
 #endif
 
-// The temporary file an entry is written into before it takes its name.
+// The temporary file an entry is written into before it takes its name. It
+// stays held from creation until it has its name or is removed, so that the
+// leftover clean-up of another job never takes it: on Windows through its
+// handle, which lets others only rename or delete it; elsewhere through a
+// lock on a second descriptor that outlives the writing one.
 class TempFile {
  public:
   TempFile(const std::u16string& folder, std::mt19937_64& gen) {
     for (int attempt = 0; attempt < 16 && !IsOpen(); ++attempt) {
-      path_ = JoinPath(folder, u".~pelmora-" + ToU16(static_cast<long long>(gen() & 0x7FFFFFFFFFFFLL)) + u".tmp");
+      path_ = JoinPath(folder, TempFileName(gen()));
 #ifdef _WIN32
-      handle_ = CreateFileW(W(path_), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      handle_ = CreateFileW(W(path_), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
       if (handle_ == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
 #else
       fd_ = open(U16ToUtf8(path_).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd_ < 0 && errno != EEXIST) break;
+      if (fd_ < 0) {
+        if (errno != EEXIST) break;
+        continue;
+      }
+      // A clean-up may have taken the name in the moment before the lock:
+      // then it is gone or about to go, and another name is tried.
+      if (!LockedAndStillNamed()) {
+        close(fd_);
+        fd_ = -1;
+      }
 #endif
     }
   }
   ~TempFile() {
-    Close();
-    if (!kept_ && !path_.empty()) {
 #ifdef _WIN32
-      DeleteFileW(W(path_));
+    Release();
+    if (!kept_ && !path_.empty()) DeleteFileW(W(path_));
 #else
-      unlink(U16ToUtf8(path_).c_str());
+    Close();
+    // Removed while still locked, so no clean-up sees it unlocked first.
+    if (!kept_ && !path_.empty()) unlink(U16ToUtf8(path_).c_str());
+    Release();
 #endif
-    }
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
@@ -247,16 +269,17 @@ class TempFile {
 #endif
   }
 
+  // Ends the writing; a late write error shows here. The file stays held.
   bool Close() {
-    bool ok = true;
 #ifdef _WIN32
-    if (handle_ != INVALID_HANDLE_VALUE) ok = CloseHandle(handle_) != 0;
-    handle_ = INVALID_HANDLE_VALUE;
+    // The handle is the hold; it is closed once the file has its name.
+    return handle_ != INVALID_HANDLE_VALUE;
 #else
+    bool ok = true;
     if (fd_ >= 0) ok = close(fd_) == 0;
     fd_ = -1;
-#endif
     return ok;
+#endif
   }
 
   // Moves the closed file to finalPath. Without replace an existing name is
@@ -293,16 +316,39 @@ class TempFile {
     }
 #endif
     kept_ = true;
+    Release();
     return PlaceResult::Placed;
   }
 
  private:
+  void Release() {
+#ifdef _WIN32
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+#else
+    if (lockFd_ >= 0) close(lockFd_);
+    lockFd_ = -1;
+#endif
+  }
+
+#ifndef _WIN32
+  bool LockedAndStillNamed() {
+    struct stat held, named;
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0 || fstat(fd_, &held) != 0 || lstat(U16ToUtf8(path_).c_str(), &named) != 0 ||
+        held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+      return false;
+    lockFd_ = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    return lockFd_ >= 0;
+  }
+#endif
+
   std::u16string path_;
   bool kept_ = false;
 #ifdef _WIN32
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 #else
   int fd_ = -1;
+  int lockFd_ = -1;  // shares the lock of fd_ and keeps it after fd_ is closed
 #endif
 };
 
@@ -353,7 +399,10 @@ class EntryReader {
     z_.avail_out = static_cast<uInt>(want);
     while (z_.avail_out > 0 && !streamEnded_) {
       if (z_.avail_in == 0 && !inputEnded_) {
-        const zip_int64_t n = zip_fread(file_.get(), raw_.data(), raw_.size());
+        // About as much as is wanted out, so a slow source keeps blocks short
+        // too; never tiny, or a stream that inflates to little would crawl.
+        const size_t rawWant = std::min(std::max(want, kSmallestBlock), raw_.size());
+        const zip_int64_t n = zip_fread(file_.get(), raw_.data(), rawWant);
         if (n < 0) {
           *fault = FaultOfZipError(zip_error_code_zip(zip_file_get_error(file_.get())));
           return -1;
@@ -499,7 +548,7 @@ int64_t Archive::Count() const { return static_cast<int64_t>(impl_->entries.size
 const ArchiveEntry& Archive::Entry(int64_t index) const { return impl_->entries.at(static_cast<size_t>(index)); }
 
 std::u16string Archive::ExtractTo(int64_t index, const std::u16string& targetFolder, const std::u16string& fileName,
-                                  FinalNames* names) {
+                                  const CopyListener& listener, FinalNames* names) {
   const ArchiveEntry& entry = Entry(index);
   // The job has checked the name already; this keeps every write inside the folder.
   const std::u16string nameProblem = FileNameProblem(fileName);
@@ -521,10 +570,14 @@ std::u16string Archive::ExtractTo(int64_t index, const std::u16string& targetFol
   const uint64_t expected = static_cast<uint64_t>(entry.size);
   uint64_t written = 0;
   uLong crc = crc32(0L, Z_NULL, 0);
+  // The listener runs between blocks; on a slow disk or share the blocks get
+  // smaller so that it still runs often enough to keep a window alive.
+  size_t block = buffer.size();
+  int64_t blockStart = TickCountMs();
   for (;;) {
     // Ask for one byte more than the record leaves, so longer data shows.
     const uint64_t left = expected - written;
-    const size_t want = left >= buffer.size() ? buffer.size() : static_cast<size_t>(left) + 1;
+    const size_t want = left >= block ? block : static_cast<size_t>(left) + 1;
     const int64_t n = in.Read(buffer.data(), want, &fault);
     if (n < 0) Fail(fault, entry.name);
     if (n == 0) break;
@@ -532,6 +585,12 @@ std::u16string Archive::ExtractTo(int64_t index, const std::u16string& targetFol
     crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
     if (!out.Write(buffer.data(), static_cast<size_t>(n))) Fail(Fault::Write, entry.name);
     written += static_cast<uint64_t>(n);
+    const int64_t took = TickCountMs() - blockStart;
+    if (took > kSlowBlockMs && block > kSmallestBlock) block /= 2;
+    else if (took < kSlowBlockMs / 4 && block < buffer.size()) block *= 2;
+    // A stop after the last block keeps the entry, whole by then.
+    if (listener && !listener(static_cast<int64_t>(written)) && written < expected) throw CopyStopped{};
+    blockStart = TickCountMs();
   }
   if (written != expected) Fail(Fault::Length, entry.name);
   if (static_cast<uint32_t>(crc) != entry.crc) Fail(Fault::Crc, entry.name);

@@ -11,6 +11,14 @@
 
 namespace pelmora {
 
+// Told how many bytes of the entry are written after every block; false
+// stops the copy.
+using CopyListener = std::function<bool(int64_t written)>;
+
+// Thrown by ExtractTo when its listener asked to stop; the entry's
+// temporary file is gone by then.
+struct CopyStopped {};
+
 struct ArchiveEntry {
   std::u16string name;   // decoded: UTF-8 when flagged, else the ANSI code page
   int64_t size = 0;      // uncompressed size recorded in the central directory
@@ -40,9 +48,10 @@ class Archive {
   // once its size and CRC-32 match the directory. Which name, and what
   // becomes of a file holding it, names decides (by default: replaced).
   // Returns the file name taken, empty when the entry was skipped. Throws
-  // EngineError, leaving no temporary file and the old file untouched.
+  // EngineError, leaving no temporary file and the old file untouched, or
+  // CopyStopped.
   std::u16string ExtractTo(int64_t index, const std::u16string& targetFolder, const std::u16string& fileName,
-                           FinalNames* names = nullptr);
+                           const CopyListener& listener = {}, FinalNames* names = nullptr);
 
  private:
   struct Impl;

@@ -13,8 +13,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -213,6 +216,41 @@ std::u16string VolumeLabelFor(const std::u16string& path) {
     mount = parent;
   }
   return FromNative(mount);
+#endif
+}
+
+std::vector<std::u16string> ListFileNames(const std::u16string& folder) {
+  std::vector<std::u16string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(NativePath(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (it->is_regular_file(typeError) && !it->is_symlink(typeError)) names.push_back(FromNative(it->path().filename()));
+  }
+  return names;
+}
+
+bool RemoveFileIfUnused(const std::u16string& path) {
+#ifdef _WIN32
+  // Opening with no sharing fails while anyone else has the file open; the
+  // file goes when this handle closes.
+  HANDLE h = CreateFileW(W(path), DELETE, 0, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+#else
+  const std::string p = U16ToUtf8(path);
+  const int fd = open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool removed = false;
+  struct stat held, named;
+  // A writer holds its lock from creation to the move; the name must still
+  // be the file that was locked.
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && lstat(p.c_str(), &named) == 0 &&
+      held.st_dev == named.st_dev && held.st_ino == named.st_ino && S_ISREG(named.st_mode))
+    removed = unlink(p.c_str()) == 0;
+  close(fd);
+  return removed;
 #endif
 }
 

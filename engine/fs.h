@@ -35,6 +35,15 @@ int64_t GetFreeSpaceFor(const std::u16string& path);
 // The text that names the target's volume in the not-enough-space box.
 std::u16string VolumeLabelFor(const std::u16string& path);
 
+// The names of the plain files directly in folder (no folders, no links);
+// empty when it cannot be read.
+std::vector<std::u16string> ListFileNames(const std::u16string& folder);
+
+// Removes the file only if no process, this one included, holds it open
+// (on Windows: no open handle; elsewhere: no lock, as temporary files are
+// locked while written). True when it was removed.
+bool RemoveFileIfUnused(const std::u16string& path);
+
 int64_t TickCountMs();
 
 }  // namespace pelmora

@@ -6,6 +6,7 @@
 #include "archive.h"
 #include "errors.h"
 #include "fs.h"
+#include "leftovers.h"
 #include "media_folder.h"
 #include "office_file.h"
 #include "text.h"
@@ -35,6 +36,10 @@ bool IsTaken(const ArchiveEntry& e, const std::u16string& mediaFolder, const Fil
   if (e.isDirectory || BareName(e.name).empty()) return false;
   return IsInMediaFolder(e.name, mediaFolder) && IsEntryWanted(filter, e.name, e.size);
 }
+
+// Sizes come from the directory and may lie: a sum past the signed range
+// stays at its top, which no disk has free.
+int64_t SaturatingAdd(int64_t sum, int64_t size) { return size > INT64_MAX - sum ? INT64_MAX : sum + size; }
 
 // The name an entry would take on a dry run: what is on disk now stands in
 // for what would be there, and this run's claims hold as if written.
@@ -86,35 +91,49 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
 
   JobResult result;
   result.targetFolder = target;
+  bool stopped = false;
   {
     Archive archive(source);
 
-    if (input.checkFreeSpace && !listOnly) {
-      const int64_t free = FreeSpaceForTarget(target, input.freeSpace);
-      int64_t total = 0;
-      for (int64_t i = 0; i < archive.Count(); ++i) {
-        host.PumpMessages();
-        const FilterSnapshot filter = host.ReadFilter();
-        const ArchiveEntry& e = archive.Entry(i);
-        // Sizes come from the directory and may lie: a sum past the signed
-        // range stays at its top, which no disk has free.
-        if (IsTaken(e, mediaFolder, filter)) total = e.size > INT64_MAX - total ? INT64_MAX : total + e.size;
+    // Sized before anything is written: the free-space check needs the sum,
+    // and progress is told against it.
+    int64_t planned = 0;
+    for (int64_t i = 0; i < archive.Count(); ++i) {
+      host.PumpMessages();
+      if (host.StopRequested()) {
+        stopped = true;
+        break;
       }
-      if (free < total) {
-        host.ShowBox(NotEnoughSpaceBox(VolumeLabelFor(target), total, free));
+      const FilterSnapshot filter = host.ReadFilter();
+      const ArchiveEntry& e = archive.Entry(i);
+      if (IsTaken(e, mediaFolder, filter)) planned = SaturatingAdd(planned, e.size);
+    }
+    if (!stopped && input.checkFreeSpace && !listOnly) {
+      const int64_t free = FreeSpaceForTarget(target, input.freeSpace);
+      if (free < planned) {
+        host.ShowBox(NotEnoughSpaceBox(VolumeLabelFor(target), planned, free));
         host.Refused(JobField::None);
         result.outcome = JobOutcome::NotEnoughSpace;
         result.box = Box::NotEnoughSpace;
-        result.total = total;
+        result.total = planned;
         return result;
       }
     }
 
     const std::u16string folder = FullPath(target);
-    if (!input.dryRun) ForceDirectories(folder);
+    if (!input.dryRun && !stopped) {
+      ForceDirectories(folder);
+      RemoveLeftoverTempFiles(folder);
+    }
 
-    for (int64_t i = 0; i < archive.Count(); ++i) {
+    JobProgress progress;
+    progress.jobTotal = planned;
+    for (int64_t i = 0; i < archive.Count() && !stopped; ++i) {
       host.PumpMessages();
+      if (host.StopRequested()) {
+        stopped = true;
+        break;
+      }
       const FilterSnapshot filter = host.ReadFilter();
       const ArchiveEntry& e = archive.Entry(i);
       if (!IsTaken(e, mediaFolder, filter)) continue;
@@ -122,24 +141,44 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
       const std::u16string problem = FileNameProblem(bare);
       if (!problem.empty()) throw EngineError(u"图片文件名无法使用：" + e.name + u"（" + problem + u"）");
       host.OnEntry(e.name, e.size);
-      if (listOnly) {
-        ++result.count;
-        result.total += e.size;
-        continue;
+      const int64_t before = progress.jobDone;
+      progress.entrySize = e.size;
+      std::u16string taken = bare;
+      if (!listOnly && input.dryRun) {
+        taken = PlanFinalName(folder, bare, input.finalNames);
+      } else if (!input.dryRun) {
+        try {
+          taken = archive.ExtractTo(
+              i, folder, bare,
+              [&](int64_t written) {
+                progress.entryDone = written;
+                progress.jobDone = SaturatingAdd(before, written);
+                host.OnProgress(progress);
+                host.PumpMessages();
+                return !host.StopRequested();
+              },
+              input.finalNames);
+        } catch (const CopyStopped&) {
+          stopped = true;
+          break;
+        }
       }
-      const std::u16string taken =
-          input.dryRun ? PlanFinalName(folder, bare, input.finalNames) : archive.ExtractTo(i, folder, bare, input.finalNames);
-      host.OnPlaced(e.name, e.size, taken);
+      progress.entryDone = e.size;
+      progress.jobDone = SaturatingAdd(before, e.size);
+      host.OnProgress(progress);
+      if (!listOnly) host.OnPlaced(e.name, e.size, taken);
       if (taken.empty()) continue;  // an older file kept its name
       ++result.count;
-      result.total += e.size;
+      result.total = SaturatingAdd(result.total, e.size);
     }
   }  // the archive closes before the report
 
   result.elapsedMs = TickCountMs() - input.startTick;
-  result.outcome = JobOutcome::Done;
-  result.box = Box::Report;
-  if (host.ShowBox(ReportBox(result.count, result.total, result.elapsedMs)) == kAnswerYes) host.OpenFolder(target);
+  result.outcome = stopped ? JobOutcome::Stopped : JobOutcome::Done;
+  result.box = stopped ? Box::StoppedReport : Box::Report;
+  const BoxMessage report = stopped ? StoppedReportBox(result.count, result.total, result.elapsedMs)
+                                    : ReportBox(result.count, result.total, result.elapsedMs);
+  if (host.ShowBox(report) == kAnswerYes) host.OpenFolder(target);
   return result;
 }
 

@@ -14,6 +14,15 @@ namespace pelmora {
 
 enum class JobField { None, Source, Target };
 
+// Where a job stands, in bytes: of the entry being written, and of all the
+// entries the job takes (as sized before the writing began).
+struct JobProgress {
+  int64_t entryDone = 0;
+  int64_t entrySize = 0;
+  int64_t jobDone = 0;
+  int64_t jobTotal = 0;
+};
+
 class JobHost {
  public:
   virtual ~JobHost() = default;
@@ -23,8 +32,13 @@ class JobHost {
   virtual void Refused(JobField field) = 0;
   // Read anew before every entry, so a change during a job takes effect.
   virtual FilterSnapshot ReadFilter() = 0;
-  // Called before every entry of each pass.
+  // Called before every entry of each pass and after every block written.
   virtual void PumpMessages() {}
+  // After every block written, and once as each entry is done.
+  virtual void OnProgress(const JobProgress& /*progress*/) {}
+  // Asked right after every PumpMessages: yes ends the job after the block
+  // in hand; the entry being written is dropped, the files written stay.
+  virtual bool StopRequested() { return false; }
   // Called for every wanted entry, before it is written (or instead, on a dry run).
   virtual void OnEntry(const std::u16string& /*name*/, int64_t /*size*/) {}
   // After every wanted entry: the file name it took in the target folder,
@@ -52,11 +66,11 @@ struct JobInput {
   FreeSpaceQueries freeSpace;
 };
 
-enum class JobOutcome { Refused, NotEnoughSpace, Done };
+enum class JobOutcome { Refused, NotEnoughSpace, Done, Stopped };
 
 struct JobResult {
   JobOutcome outcome = JobOutcome::Refused;
-  Box box = Box::SourceEmpty;   // the refusal box, or Box::Report
+  Box box = Box::SourceEmpty;   // the refusal box, Box::Report or Box::StoppedReport
   std::u16string targetFolder;
   int count = 0;
   int64_t total = 0;

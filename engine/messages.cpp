@@ -45,6 +45,12 @@ constexpr char16_t kReportTime[] = u"\r          耗时： ";
 constexpr char16_t kReportQuestion[] = u"\r\r是否打开保存图片的文件夹？";
 constexpr char16_t kReportCaption[] = u"提取完毕";
 
+// Stopping a job.
+constexpr char16_t kStopQuestion[] = u"要停止提取吗？\r已提取的图片会保留。";
+constexpr char16_t kStopCaption[] = u"停止提取";
+constexpr char16_t kStoppedLead[] = u"提取已停止。\r";
+constexpr char16_t kStoppedCaption[] = u"提取已停止";
+
 constexpr int kSizeDigits = 1;
 
 std::u16string SizeText(int64_t bytes) { return FormatByteSize(kSizeDigits, bytes); }
@@ -80,6 +86,16 @@ BoxMessage NotEnoughSpaceBox(const std::u16string& volume, int64_t total, int64_
 BoxMessage ReportBox(int count, int64_t total, int64_t elapsedMs) {
   return {Box::Report, ReportSummaryText(count, total, elapsedMs) + kReportQuestion, kReportCaption,
           kBoxYesNo | kBoxIconInformation};
+}
+
+BoxMessage StopQuestionBox() { return {Box::StopQuestion, kStopQuestion, kStopCaption, kBoxYesNo | kBoxIconQuestion}; }
+
+BoxMessage StoppedReportBox(int count, int64_t total, int64_t elapsedMs) {
+  BoxMessage box = ReportBox(count, total, elapsedMs);
+  box.box = Box::StoppedReport;
+  box.text = kStoppedLead + box.text;
+  box.caption = kStoppedCaption;
+  return box;
 }
 
 std::u16string ReportSummary(int count, int64_t total, int64_t elapsedMs) {

@@ -10,12 +10,14 @@ enum : unsigned {
   kBoxOk = 0x0,
   kBoxYesNo = 0x4,
   kBoxIconError = 0x10,
+  kBoxIconQuestion = 0x20,
   kBoxIconWarning = 0x30,
   kBoxIconInformation = 0x40,
 };
 enum BoxAnswer { kAnswerOk = 1, kAnswerYes = 6, kAnswerNo = 7 };
 
-enum class Box { SourceEmpty = 1, SourceMissing, WrongExtension, NotOfficeFile, NotArchive, TargetEmpty, NotEnoughSpace, Report };
+enum class Box { SourceEmpty = 1, SourceMissing, WrongExtension, NotOfficeFile, NotArchive, TargetEmpty, NotEnoughSpace, Report,
+                 StopQuestion, StoppedReport };
 
 struct BoxMessage {
   Box box;
@@ -31,6 +33,10 @@ BoxMessage RefusalBox(Box box, const std::u16string& sourcePath = {});
 BoxMessage NotEnoughSpaceBox(const std::u16string& volume, int64_t total, int64_t free);
 // Box 8.
 BoxMessage ReportBox(int count, int64_t total, int64_t elapsedMs);
+// Asked when the user wants to stop a running job (Esc, closing the window).
+BoxMessage StopQuestionBox();
+// Box 8 after a stop, for what was written until then.
+BoxMessage StoppedReportBox(int count, int64_t total, int64_t elapsedMs);
 // Box 8 without its last question, for the command line.
 std::u16string ReportSummary(int count, int64_t total, int64_t elapsedMs);
 

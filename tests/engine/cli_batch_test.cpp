@@ -296,5 +296,50 @@ TEST(CommandLineBatch, DryRunsSayWhatTheyWouldDo) {
   }
 }
 
+// ---- Ctrl+C -------------------------------------------------------------------
+
+// True once a temporary file in folder has grown past bytes: the job is
+// inside a large entry.
+bool WritingLargeEntry(const std::u16string& folder, int64_t bytes) {
+  for (const std::u16string& name : test::ListFolder(folder))
+    if (name.compare(0, 10, u".~pelmora-") == 0 && test::FileSize(JoinPath(folder, name)) >= bytes) return true;
+  return false;
+}
+
+TEST(CommandLineBatch, CtrlCStopsInsideAnEntryAndKeepsWhatWasWritten) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Ctrl+C reaches a console program only through a console; tested natively";
+#else
+  const struct {
+    const char* what;
+    std::vector<std::u16string> documents;
+    std::vector<std::string> out;
+  } cases[] = {
+      {"one document", {u"a.pptx"}, {"提取已停止。\n已提取图片： 1 张\n"}},
+      {"a batch", {u"a.pptx", u"b.pptx"},
+       {"== a.pptx\n提取已停止。\n已提取图片： 1 张\n",
+        "提取已停止。共 2 个文档：完成 0 个，拒绝 0 个，出错 0 个，停止 1 个，未处理 1 个；已提取图片 1 张"}},
+  };
+  // Zeros deflate to almost nothing: a small document with a 256 MiB entry.
+  test::ZipItem video;
+  video.name = "ppt/media/video.mp4";
+  video.zeros = uint64_t{256} << 20;
+  const std::string zip = test::BuildZip({{"ppt/media/first.png", "first"}, video});
+  for (const auto& c : cases) {
+    TempDir dir;
+    for (const char16_t* doc : {u"a.pptx", u"b.pptx"}) test::WriteBytes(dir / doc, zip);
+    const std::u16string out = dir / u"out";
+    std::vector<std::u16string> args = {u"-j", u"1", u"-o", out};
+    args.insert(args.end(), c.documents.begin(), c.documents.end());
+    const CliRun r = RunCli(args, dir.path(), [&] { return WritingLargeEntry(out, int64_t{4} << 20); });
+    ASSERT_TRUE(r.interrupted) << c.what << ": the large entry was never seen being written";
+    EXPECT_EQ(r.status, 2) << c.what << "\n" << r.err;
+    // The entry being written is gone with its temporary file; the one before stays.
+    EXPECT_EQ(ReadFolder(out), (Files{{u"first.png", "first"}})) << c.what;
+    for (const std::string& part : c.out) EXPECT_TRUE(Has(r.out, part)) << c.what << "\n" << r.out;
+  }
+#endif
+}
+
 }  // namespace
 }  // namespace pelmora

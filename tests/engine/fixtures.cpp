@@ -501,7 +501,7 @@ int64_t PeakMemoryRise(const std::function<void()>& f) {
 
 int RecordingHost::ShowBox(const BoxMessage& box) {
   boxes.push_back(box);
-  return box.box == Box::Report ? reportAnswer : kAnswerOk;
+  return box.box == Box::Report || box.box == Box::StoppedReport ? reportAnswer : kAnswerOk;
 }
 
 FilterSnapshot RecordingHost::ReadFilter() {

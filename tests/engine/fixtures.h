@@ -112,11 +112,15 @@ class RecordingHost : public JobHost {
   int reportAnswer = kAnswerNo;
   FilterSnapshot filter;
   std::function<void(RecordingHost&)> onFilterRead;  // lets a test change the filter mid-job
+  std::vector<JobProgress> progress;
+  std::function<bool(const RecordingHost&)> stopWhen;  // asked after every pump; none never stops
 
   int ShowBox(const BoxMessage& box) override;
   void Refused(JobField field) override { refused.push_back(field); }
   FilterSnapshot ReadFilter() override;
   void PumpMessages() override { ++pumps; }
+  void OnProgress(const JobProgress& p) override { progress.push_back(p); }
+  bool StopRequested() override { return stopWhen && stopWhen(*this); }
   void OnEntry(const std::u16string& name, int64_t size) override { entries.emplace_back(name, size); }
   void OpenFolder(const std::u16string& folder) override { opened.push_back(folder); }
 };

@@ -601,7 +601,7 @@ TEST(HostileDocument, SeventyThousandEntries) {
   ASSERT_FALSE(o.threw) << o.error;
   EXPECT_EQ(o.result.count, 3);
   EXPECT_EQ(o.result.total, 5 + 4 + 4);
-  EXPECT_EQ(o.host.pumps, 2 * 70000);  // both passes, every entry
+  EXPECT_EQ(o.host.pumps, 2 * 70000 + 3);  // both passes, every entry, and after each written block
   EXPECT_EQ(test::ListFolder(scene.out), (Names{u"early.png", kWaiting, u"last.emf", u"late.png"}));
   EXPECT_EQ(test::ReadBytes(JoinPath(scene.out, u"last.emf")), "last");
   ExpectOnlyTheTargetChanged(before, test::ListTree(scene.root.path()));

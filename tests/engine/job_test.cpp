@@ -322,7 +322,7 @@ TEST(ExtractionJob, FilterIsReadAnewAndMessagesPumpedBeforeEveryEntry) {
     }
   };
   const JobResult r = RunExtractionJob(Input(doc, dir / u"out"), host);
-  EXPECT_EQ(host.pumps, 8);
+  EXPECT_EQ(host.pumps, 8 + 2);  // and after the one block of each written entry
   EXPECT_EQ(host.filterReads, 8);
   EXPECT_EQ(test::ListFolder(dir / u"out"), (Names{u"1.png", u"4.gif"}));
   EXPECT_EQ(r.count, 2);

@@ -94,6 +94,22 @@ TEST(ReportBox, NothingExtractedInNoTime) {
             u"已提取图片： 0 张\r          共计： 0 Byte\r          耗时： \r\r是否打开保存图片的文件夹？");
 }
 
+TEST(ReportBox, AfterAStopLeadsWithTheStopAndKeepsTheQuestion) {
+  const BoxMessage m = StoppedReportBox(12, 3565158, 1250);
+  EXPECT_EQ(m.box, Box::StoppedReport);
+  EXPECT_EQ(m.text, Local(u"提取已停止。\r已提取图片： 12 张\r          共计： 3.4 MB\r          耗时： 1 秒 250 毫秒\r\r"
+                          u"是否打开保存图片的文件夹？"));
+  EXPECT_EQ(m.caption, u"提取已停止");
+  EXPECT_EQ(m.flags, 0x44u);  // as the report: MB_YESNO | MB_ICONINFORMATION
+}
+
+TEST(StopQuestionBox, AsksBeforeAJobIsStopped) {
+  const BoxMessage m = StopQuestionBox();
+  EXPECT_EQ(m.text, u"要停止提取吗？\r已提取的图片会保留。");
+  EXPECT_EQ(m.caption, u"停止提取");
+  EXPECT_EQ(m.flags, 0x24u);  // MB_YESNO | MB_ICONQUESTION
+}
+
 TEST(ReportSummary, BoxTextWithoutTheQuestionForATerminal) {
   EXPECT_EQ(ReportSummary(12, 3565158, 1250),
             Local(u"已提取图片： 12 张\n          共计： 3.4 MB\n          耗时： 1 秒 250 毫秒"));
