@@ -307,9 +307,6 @@ bool WritingLargeEntry(const std::u16string& folder, int64_t bytes) {
 }
 
 TEST(CommandLineBatch, CtrlCStopsInsideAnEntryAndKeepsWhatWasWritten) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Ctrl+C reaches a console program only through a console; tested natively";
-#else
   const struct {
     const char* what;
     std::vector<std::u16string> documents;
@@ -338,7 +335,6 @@ TEST(CommandLineBatch, CtrlCStopsInsideAnEntryAndKeepsWhatWasWritten) {
     EXPECT_EQ(ReadFolder(out), (Files{{u"first.png", "first"}})) << c.what;
     for (const std::string& part : c.out) EXPECT_TRUE(Has(r.out, part)) << c.what << "\n" << r.out;
   }
-#endif
 }
 
 }  // namespace

@@ -52,7 +52,6 @@ HANDLE InheritableFile(const std::u16string& path) {
 
 CliRun RunCli(const std::vector<std::u16string>& args, const std::u16string& cwd,
               const std::function<bool()>& interruptWhen) {
-  (void)interruptWhen;  // used natively only
   TempDir logs;
   const std::u16string outPath = logs / u"out.txt", errPath = logs / u"err.txt";
   CliRun r;
@@ -70,7 +69,14 @@ CliRun RunCli(const std::vector<std::u16string>& args, const std::u16string& cwd
   const std::u16string cli = CliPath();
   const std::wstring app(cli.begin(), cli.end());
   const std::wstring dir(cwd.begin(), cwd.end());
-  if (CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+  // A console event reaches only processes attached to the console it is
+  // raised in: a program to be interrupted shares the test's, in a process
+  // group of its own so that the test is spared. Such a group ignores
+  // Ctrl+C until it asks for it, so it gets Ctrl+Break, which the program
+  // takes the same way.
+  if (interruptWhen) AllocConsole();  // fails harmlessly when there is one already
+  const DWORD flags = interruptWhen ? CREATE_NEW_PROCESS_GROUP : CREATE_NO_WINDOW;
+  if (CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
                      cwd.empty() ? nullptr : dir.c_str(), &si, &pi)) {
     // The peak is read while the program runs: not every system keeps it
     // for a process that has ended.
@@ -80,6 +86,10 @@ CliRun RunCli(const std::vector<std::u16string>& args, const std::u16string& cwd
       if (GetProcessMemoryInfo(pi.hProcess, &pmc, sizeof(pmc)))
         r.peakMemory = std::max<int64_t>(r.peakMemory, static_cast<int64_t>(pmc.PeakPagefileUsage));
       if (WaitForSingleObject(pi.hProcess, 10) != WAIT_TIMEOUT) break;
+      if (interruptWhen && !r.interrupted && interruptWhen()) {
+        r.interrupted = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId) != 0;
+        if (!r.interrupted) ADD_FAILURE() << "GenerateConsoleCtrlEvent: " << GetLastError();
+      }
     }
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);

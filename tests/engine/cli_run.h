@@ -17,7 +17,7 @@ struct CliRun {
 // Runs pelmora-cli with args in cwd (the test's own when empty). When
 // interruptWhen is given, it is asked every few milliseconds while the
 // program runs, and once it says yes the program gets Ctrl+C (SIGINT;
-// natively only).
+// on Windows Ctrl+Break through a console shared with the test).
 CliRun RunCli(const std::vector<std::u16string>& args, const std::u16string& cwd = {},
               const std::function<bool()>& interruptWhen = {});
 
