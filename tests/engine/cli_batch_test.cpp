@@ -99,6 +99,19 @@ TEST(CommandLineBatch, TwoEntriesOfOneDocumentWithOneBareName) {
   EXPECT_TRUE(Has(r.out, "pic.png → pic (2).png")) << r.out;
 }
 
+TEST(CommandLineBatch, NamesDifferingOnlyInCaseAreOneNameOnWindows) {
+  TempDir dir;
+  WriteDocument(dir / u"a.docx", {{"image1.png", "from a"}});
+  WriteDocument(dir / u"b.docx", {{"IMAGE1.PNG", "from b"}});
+  const CliRun r = RunCli({u"-o", dir / u"out", dir / u"a.docx", dir / u"b.docx"});
+  EXPECT_EQ(r.status, 0) << r.err;
+#ifdef _WIN32
+  EXPECT_EQ(ReadFolder(dir / u"out"), (Files{{u"image1.png", "from a"}, {u"IMAGE1 (2).PNG", "from b"}}));
+#else
+  EXPECT_EQ(ReadFolder(dir / u"out"), (Files{{u"IMAGE1.PNG", "from b"}, {u"image1.png", "from a"}}));
+#endif
+}
+
 TEST(CommandLineBatch, ParallelJobsIntoOneFolderLoseNothing) {
   TempDir dir;
   std::vector<std::u16string> args = {u"-j", u"2", u"-o", dir / u"out"};
