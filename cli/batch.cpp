@@ -277,15 +277,18 @@ int RunBatch(const Options& o, const DocumentList& list) {
     count += r.count;
     total += r.total;
   }
-  const bool stopped = InterruptRequested();
+  // A Ctrl+C after the last document's last block stopped nothing.
+  const bool stopped = stoppedDocuments > 0 || started < n;
   if (n > 1) {
+    std::u16string took = FormatDuration(TickCountMs() - start);
+    if (took.empty()) took = u"0 毫秒";
     std::u16string summary = (stopped ? kStoppedWords : u"") + u"共 " + ToU16(static_cast<long long>(n)) +
                              u" 个文档：完成 " + ToU16(done) + u" 个，拒绝 " + ToU16(refused) + u" 个，出错 " +
                              ToU16(failed) + u" 个";
     if (stoppedDocuments > 0) summary += u"，停止 " + ToU16(stoppedDocuments) + u" 个";
     if (started < n) summary += u"，未处理 " + ToU16(static_cast<long long>(n - started)) + u" 个";
     summary += u"；" + (o.dryRun ? kPlannedWords : kWrittenWords) + u" " + ToU16(count) + u" 张，共计 " +
-               FormatByteSize(1, total) + u"，用时 " + FormatDuration(TickCountMs() - start) + u"\n";
+               FormatByteSize(1, total) + u"，用时 " + took + u"\n";
     Write(Stream::Out, summary);
   }
   if (stopped) worst = std::max<int>(worst, kExitError);
