@@ -342,6 +342,9 @@ TEST(CommandLineBatch, CtrlCStopsInsideAnEntryAndKeepsWhatWasWritten) {
     std::vector<std::u16string> args = {u"-j", u"1", u"-o", out};
     args.insert(args.end(), c.documents.begin(), c.documents.end());
     const CliRun r = RunCli(args, dir.path(), [&] { return WritingLargeEntry(out, int64_t{4} << 20); });
+    // Wine 8 answers ERROR_INVALID_ACCESS to GenerateConsoleCtrlEvent for a
+    // console it made with AllocConsole; Windows delivers the event.
+    if (r.interruptError != 0) GTEST_SKIP() << "no console control event could be sent: error " << r.interruptError;
     ASSERT_TRUE(r.interrupted) << c.what << ": the large entry was never seen being written";
     EXPECT_EQ(r.status, 2) << c.what << "\n" << r.err;
     // The entry being written is gone with its temporary file; the one before stays.

@@ -86,9 +86,9 @@ CliRun RunCli(const std::vector<std::u16string>& args, const std::u16string& cwd
       if (GetProcessMemoryInfo(pi.hProcess, &pmc, sizeof(pmc)))
         r.peakMemory = std::max<int64_t>(r.peakMemory, static_cast<int64_t>(pmc.PeakPagefileUsage));
       if (WaitForSingleObject(pi.hProcess, 10) != WAIT_TIMEOUT) break;
-      if (interruptWhen && !r.interrupted && interruptWhen()) {
+      if (interruptWhen && !r.interrupted && r.interruptError == 0 && interruptWhen()) {
         r.interrupted = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pi.dwProcessId) != 0;
-        if (!r.interrupted) ADD_FAILURE() << "GenerateConsoleCtrlEvent: " << GetLastError();
+        if (!r.interrupted) r.interruptError = static_cast<int>(GetLastError());
       }
     }
     DWORD code = 0;

@@ -12,6 +12,7 @@ struct CliRun {
   std::string out, err;  // UTF-8
   int64_t peakMemory = 0;  // bytes: private commit on Windows, resident set elsewhere
   bool interrupted = false;  // the interrupt was sent
+  int interruptError = 0;    // why it could not be sent (Windows error code)
 };
 
 // Runs pelmora-cli with args in cwd (the test's own when empty). When
