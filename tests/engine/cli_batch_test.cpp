@@ -103,7 +103,7 @@ TEST(CommandLineBatch, NamesDifferingOnlyInCaseAreOneNameOnWindows) {
   TempDir dir;
   WriteDocument(dir / u"a.docx", {{"image1.png", "from a"}});
   WriteDocument(dir / u"b.docx", {{"IMAGE1.PNG", "from b"}});
-  const CliRun r = RunCli({u"-o", dir / u"out", dir / u"a.docx", dir / u"b.docx"});
+  const CliRun r = RunCli({u"-j", u"1", u"-o", dir / u"out", dir / u"a.docx", dir / u"b.docx"});
   EXPECT_EQ(r.status, 0) << r.err;
 #ifdef _WIN32
   EXPECT_EQ(ReadFolder(dir / u"out"), (Files{{u"image1.png", "from a"}, {u"IMAGE1 (2).PNG", "from b"}}));
