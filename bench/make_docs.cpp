@@ -90,14 +90,55 @@ void AddSkeleton(zip_t* za, const std::string& part, int slides) {
     AddText(za, part + "/slides/slide" + std::to_string(i) + ".xml", std::string(2000, ' ') + "<p:sld/>");
 }
 
+// A folder of 1,000 documents of the three kinds, 5-50 pictures each, about
+// 1.5 GB of media in all: mostly small pictures, some larger ones, a few
+// documents of photos, and a metafile now and then.
+void WriteBatch(const std::string& folder) {
+  struct Kind {
+    const char* extension;
+    const char* part;
+  };
+  const Kind kinds[] = {{".docx", "word"}, {".pptx", "ppt"}, {".xlsx", "xl"}};
+  Rng rng{777};
+  uint64_t total = 0;
+  for (int d = 1; d <= 1000; ++d) {
+    const Kind& kind = kinds[rng.Between(0, 2)];
+    char name[32];
+    std::snprintf(name, sizeof name, "/doc%04d", d);
+    const std::string path = folder + name + kind.extension;
+    int err = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    if (!za) Die(path.c_str(), nullptr);
+    AddSkeleton(za, kind.part, 0);
+    AddText(za, std::string(kind.part) + "/document.xml", std::string(20000, ' '));
+    const uint64_t profile = rng.Between(1, 100);
+    const uint64_t lo = profile <= 70 ? 5'000 : profile <= 97 ? 20'000 : 100'000;
+    const uint64_t hi = profile <= 70 ? 60'000 : profile <= 97 ? 150'000 : 800'000;
+    const int pictures = static_cast<int>(rng.Between(5, 50));
+    for (int i = 1; i <= pictures; ++i) {
+      const bool metafile = rng.Between(1, 10) == 1;
+      const uint64_t size = rng.Between(lo, hi);
+      total += size;
+      AddGenerated(za, std::string(kind.part) + "/media/image" + std::to_string(i) + (metafile ? ".emf" : ".png"), size,
+                   metafile, static_cast<uint64_t>(d) * 100 + i, 6);
+    }
+    if (zip_close(za) < 0) Die("close", za);
+  }
+  std::fprintf(stderr, "make_docs: 1000 documents, %.2f GB of media\n", static_cast<double>(total) / 1e9);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: make_docs slides|many|video OUTPUT\n");
+    std::fprintf(stderr, "usage: make_docs slides|many|video OUTPUT | batch FOLDER\n");
     return 2;
   }
   std::string kind = argv[1];
+  if (kind == "batch") {
+    WriteBatch(argv[2]);
+    return 0;
+  }
   int err = 0;
   zip_t* za = zip_open(argv[2], ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!za) Die("open", nullptr);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "final_names.h"
 #include "fs.h"
 #include "leftovers.h"
 #include "media_folder.h"
@@ -283,25 +284,42 @@ class TempFile {
 #endif
   }
 
-  // Moves the closed file over finalPath unless mayReplace(finalPath) says
-  // no; afterwards it is no longer ours to remove.
+  // Moves the closed file to finalPath. Without replace an existing name is
+  // left alone (Taken), atomically, so two writers never take one name; with
+  // it, the file there is replaced unless mayReplace(finalPath) says no.
+  // Once placed it is no longer ours to remove.
   template <typename MayReplace>
-  bool MoveOver(const std::u16string& finalPath, MayReplace mayReplace) {
+  PlaceResult Place(const std::u16string& finalPath, bool replace, MayReplace mayReplace) {
 #ifdef _WIN32
     // Windows itself refuses to replace a file that is open, the document included.
     (void)mayReplace;
-    if (!MoveFileExW(W(path_), W(finalPath), MOVEFILE_REPLACE_EXISTING)) return false;
+    if (!MoveFileExW(W(path_), W(finalPath), replace ? MOVEFILE_REPLACE_EXISTING : 0)) {
+      const DWORD error = GetLastError();
+      return !replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) ? PlaceResult::Taken
+                                                                                      : PlaceResult::Failed;
+    }
 #else
     const std::string from = U16ToUtf8(path_), to = U16ToUtf8(finalPath);
-    // A new name, the usual case, needs no look at what it would replace.
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-      if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) return false;
-      if (!mayReplace(finalPath) || rename(from.c_str(), to.c_str()) != 0) return false;
+    if (replace) {
+      if (!mayReplace(finalPath) || rename(from.c_str(), to.c_str()) != 0) return PlaceResult::Failed;
+    } else if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) return PlaceResult::Taken;
+      if (errno != EINVAL && errno != ENOSYS) return PlaceResult::Failed;
+      // A file system without the no-replace move: a hard link is just as
+      // exclusive; without links either, look first.
+      if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+      } else {
+        if (errno == EEXIST) return PlaceResult::Taken;
+        struct stat st;
+        if (lstat(to.c_str(), &st) == 0) return PlaceResult::Taken;
+        if (rename(from.c_str(), to.c_str()) != 0) return PlaceResult::Failed;
+      }
     }
 #endif
     kept_ = true;
     Release();
-    return true;
+    return PlaceResult::Placed;
   }
 
  private:
@@ -531,13 +549,12 @@ int64_t Archive::Count() const { return static_cast<int64_t>(impl_->entries.size
 
 const ArchiveEntry& Archive::Entry(int64_t index) const { return impl_->entries.at(static_cast<size_t>(index)); }
 
-void Archive::ExtractTo(int64_t index, const std::u16string& targetFolder, const std::u16string& fileName,
-                        const CopyListener& listener) {
+std::u16string Archive::ExtractTo(int64_t index, const std::u16string& targetFolder, const std::u16string& fileName,
+                                  const CopyListener& listener, FinalNames* names) {
   const ArchiveEntry& entry = Entry(index);
   // The job has checked the name already; this keeps every write inside the folder.
   const std::u16string nameProblem = FileNameProblem(fileName);
   if (!nameProblem.empty()) throw EngineError(u"图片文件名无法使用：" + entry.name + u"（" + nameProblem + u"）");
-  const std::u16string finalPath = JoinPath(targetFolder, fileName);
   const zip_uint64_t zi = static_cast<zip_uint64_t>(index);
   const EntryStorage& storage = impl_->storage[static_cast<size_t>(index)];
   if (storage.encrypted) Fail(Fault::Encrypted, entry.name);
@@ -588,7 +605,14 @@ void Archive::ExtractTo(int64_t index, const std::u16string& targetFolder, const
   // Never the document itself, which a picture of the same name beside it would replace.
   const auto mayReplace = [this](const std::u16string& path) { return !impl_->IsSource(path); };
 #endif
-  if (!out.MoveOver(finalPath, mayReplace)) Fail(Fault::Replace, entry.name);
+  FinalNames replaceAsTheWindowDoes;
+  std::u16string taken;
+  if (!TakeFinalName(targetFolder, fileName, names ? *names : replaceAsTheWindowDoes,
+                     [&](const std::u16string& path, bool replace) { return out.Place(path, replace, mayReplace); },
+                     &taken))
+    Fail(Fault::Replace, entry.name);
+  if (taken.empty()) return taken;  // skipped: the temporary file goes
+  const std::u16string finalPath = JoinPath(targetFolder, taken);
 
 #ifdef _WIN32
   // Only after the move: a read-only temporary file could not be renamed.
@@ -600,6 +624,7 @@ void Archive::ExtractTo(int64_t index, const std::u16string& targetFolder, const
 #else
   (void)kHostMsDos;
 #endif
+  return taken;
 }
 
 std::u16string DecodeEntryName(const std::string& raw, bool utf8Flag, unsigned codePage) {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "final_names.h"
+
 namespace pelmora {
 
 // Told how many bytes of the entry are written after every block; false
@@ -42,11 +44,14 @@ class Archive {
   const ArchiveEntry& Entry(int64_t index) const;
 
   // Streams the entry into targetFolder/fileName through a fixed buffer: the
-  // data goes to a temporary file beside it and replaces the final name only
-  // once its size and CRC-32 match the directory. Throws EngineError, leaving
-  // no temporary file and the old file untouched, or CopyStopped.
-  void ExtractTo(int64_t index, const std::u16string& targetFolder, const std::u16string& fileName,
-                 const CopyListener& listener = {});
+  // data goes to a temporary file beside it and takes its final name only
+  // once its size and CRC-32 match the directory. Which name, and what
+  // becomes of a file holding it, names decides (by default: replaced).
+  // Returns the file name taken, empty when the entry was skipped. Throws
+  // EngineError, leaving no temporary file and the old file untouched, or
+  // CopyStopped.
+  std::u16string ExtractTo(int64_t index, const std::u16string& targetFolder, const std::u16string& fileName,
+                           const CopyListener& listener = {}, FinalNames* names = nullptr);
 
  private:
   struct Impl;

@@ -255,6 +255,63 @@ std::u16string FullPath(const std::u16string& path) {
 #endif
 }
 
+#ifdef _WIN32
+namespace {
+// Calls take(name, attributes) for every entry of the folder but "." and
+// "..". False when the folder cannot be read.
+template <typename Take>
+bool ForEachEntry(const std::u16string& folder, Take take) {
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(W(SystemPath(folder) + u"\\*"), &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  do {
+    const std::u16string name(reinterpret_cast<const char16_t*>(found.cFileName));
+    if (name != u"." && name != u"..") take(name, found.dwFileAttributes);
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return true;
+}
+}  // namespace
+#endif
+
+bool ListFiles(const std::u16string& folder, bool recursive, std::vector<std::u16string>* files) {
+#ifdef _WIN32
+  // Folders are walked through the system form, which std::filesystem does
+  // not know; linked folders are not entered, so no link makes a loop.
+  bool complete = true;
+  std::vector<std::u16string> pending{folder};
+  while (!pending.empty()) {
+    const std::u16string at = pending.back();
+    pending.pop_back();
+    complete &= ForEachEntry(at, [&](const std::u16string& name, DWORD attributes) {
+      const std::u16string path = JoinPath(at, name);
+      if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        files->push_back(path);
+      else if (recursive && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        pending.push_back(path);
+    });
+  }
+  return complete;
+#else
+  std::error_code ec;
+  bool complete = true;
+  const auto take = [&](const fs::directory_entry& entry) {
+    std::error_code probe;
+    if (entry.is_regular_file(probe)) files->push_back(FromNative(entry.path()));
+  };
+  // Errors are counted, not thrown: one unreadable sub-folder does not hide the rest.
+  if (recursive) {
+    fs::recursive_directory_iterator it(NativePath(folder), fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) take(*it);
+  } else {
+    fs::directory_iterator it(NativePath(folder), fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) take(*it);
+  }
+  if (ec) complete = false;
+  return complete;
+#endif
+}
+
 void ForceDirectories(const std::u16string& path) {
   if (path.empty()) throw EngineError(u"无法创建文件夹：路径为空");
 #ifdef _WIN32
@@ -295,6 +352,9 @@ void ForceDirectories(const std::u16string& path) {
   if (fs::is_directory(target, ec)) return;
   fs::create_directories(target, ec);
   if (!ec && fs::is_directory(target, ec)) return;
+  // Another job of the same run may have made it meanwhile.
+  std::error_code again;
+  if (fs::is_directory(target, again)) return;
   // Name the first part of the path that could not be made, which is what
   // the user has to fix (a missing drive, a file in the way, no rights).
   fs::path failed = target;
@@ -364,14 +424,9 @@ std::u16string VolumeLabelFor(const std::u16string& path) {
 std::vector<std::u16string> ListFileNames(const std::u16string& folder) {
   std::vector<std::u16string> names;
 #ifdef _WIN32
-  WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW(W(SystemPath(folder) + u"\\*"), &found);
-  if (h == INVALID_HANDLE_VALUE) return names;
-  do {
-    if (!(found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
-      names.emplace_back(reinterpret_cast<const char16_t*>(found.cFileName));
-  } while (FindNextFileW(h, &found));
-  FindClose(h);
+  ForEachEntry(folder, [&](const std::u16string& name, DWORD attributes) {
+    if (!(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) names.push_back(name);
+  });
 #else
   std::error_code ec;
   for (fs::directory_iterator it(NativePath(folder), ec), end; !ec && it != end; it.increment(ec)) {

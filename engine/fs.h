@@ -45,6 +45,11 @@ class SystemPathW {
 };
 #endif
 
+// The files in folder (and, when recursive, in every folder below it), in
+// no particular order; symbolic links to files count. False when a folder
+// could not be read; what was read stays in files.
+bool ListFiles(const std::u16string& folder, bool recursive, std::vector<std::u16string>* files);
+
 // Creates the folder with every missing parent; an existing folder is fine.
 // Throws EngineError when it cannot.
 void ForceDirectories(const std::u16string& path);

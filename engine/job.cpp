@@ -47,6 +47,19 @@ bool PumpAndGoOn(JobHost& host) {
   return !host.StopRequested();
 }
 
+// The name an entry would take on a dry run: what is on disk now stands in
+// for what would be there, and this run's claims hold as if written.
+std::u16string PlanFinalName(const std::u16string& folder, const std::u16string& bare, FinalNames* names) {
+  FinalNames replaceAsTheWindowDoes;
+  std::u16string taken;
+  const auto look = [](const std::u16string& path, bool replace) {
+    return !replace && (FileExists(path) || DirectoryExists(path)) ? PlaceResult::Taken : PlaceResult::Placed;
+  };
+  if (!TakeFinalName(folder, bare, names ? *names : replaceAsTheWindowDoes, look, &taken))
+    throw EngineError(u"没有可用的文件名：" + bare);
+  return taken;
+}
+
 int64_t FreeSpaceForTarget(const std::u16string& target, const FreeSpaceQueries& q) {
   if (StartsWithDriveLetter(target)) return q.drive(target[0]);
   return q.volume(target);
@@ -78,7 +91,9 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
 
   const std::u16string mediaFolder = MediaFolderFor(source);
   const std::u16string target = input.sameNameFolder ? SameNameFolder(source) : TrimChars(input.targetText, kPathBlanks);
-  if (target.empty()) return Refuse(host, Box::TargetEmpty, JobField::Target);
+  // A dry run without a target only lists the entries.
+  const bool listOnly = input.dryRun && target.empty();
+  if (target.empty() && !listOnly) return Refuse(host, Box::TargetEmpty, JobField::Target);
 
   JobResult result;
   result.targetFolder = target;
@@ -98,7 +113,7 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
       const ArchiveEntry& e = archive.Entry(i);
       if (IsTaken(e, mediaFolder, filter)) planned = SaturatingAdd(planned, e.size);
     }
-    if (!stopped && input.checkFreeSpace) {
+    if (!stopped && input.checkFreeSpace && !listOnly) {
       const int64_t free = FreeSpaceForTarget(target, input.freeSpace);
       if (free < planned) {
         host.ShowBox(NotEnoughSpaceBox(VolumeLabelFor(target), planned, free));
@@ -113,7 +128,10 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
     const std::u16string folder = FullPath(target);
     if (!input.dryRun && !stopped) {
       ForceDirectories(folder);
-      RemoveLeftoverTempFiles(folder);
+      if (input.leftovers)
+        input.leftovers->Clear(folder);
+      else
+        RemoveLeftoverTempFiles(folder);
     }
 
     JobProgress progress;
@@ -132,14 +150,20 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
       host.OnEntry(e.name, e.size);
       const int64_t before = progress.jobDone;
       progress.entrySize = e.size;
-      if (!input.dryRun) {
+      std::u16string taken = bare;
+      if (!listOnly && input.dryRun) {
+        taken = PlanFinalName(folder, bare, input.finalNames);
+      } else if (!input.dryRun) {
         try {
-          archive.ExtractTo(i, folder, bare, [&](int64_t written) {
-            progress.entryDone = written;
-            progress.jobDone = SaturatingAdd(before, written);
-            host.OnProgress(progress);
-            return PumpAndGoOn(host);
-          });
+          taken = archive.ExtractTo(
+              i, folder, bare,
+              [&](int64_t written) {
+                progress.entryDone = written;
+                progress.jobDone = SaturatingAdd(before, written);
+                host.OnProgress(progress);
+                return PumpAndGoOn(host);
+              },
+              input.finalNames);
         } catch (const CopyStopped&) {
           stopped = true;
           break;
@@ -148,6 +172,8 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
       progress.entryDone = e.size;
       progress.jobDone = SaturatingAdd(before, e.size);
       host.OnProgress(progress);
+      if (!listOnly) host.OnPlaced(e.name, e.size, taken);
+      if (taken.empty()) continue;  // an older file kept its name
       ++result.count;
       result.total = SaturatingAdd(result.total, e.size);
     }

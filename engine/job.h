@@ -6,7 +6,9 @@
 #include <string>
 
 #include "entry_filter.h"
+#include "final_names.h"
 #include "fs.h"
+#include "leftovers.h"
 #include "messages.h"
 
 namespace pelmora {
@@ -40,6 +42,10 @@ class JobHost {
   virtual bool StopRequested() { return false; }
   // Called for every wanted entry, before it is written (or instead, on a dry run).
   virtual void OnEntry(const std::u16string& /*name*/, int64_t /*size*/) {}
+  // After every wanted entry: the file name it took in the target folder,
+  // empty when it was skipped for an older file of that name. On a dry run
+  // with a target, the name it would take.
+  virtual void OnPlaced(const std::u16string& /*entryName*/, int64_t /*size*/, const std::u16string& /*fileName*/) {}
   // Yes on the report box: open the folder.
   virtual void OpenFolder(const std::u16string& /*folder*/) {}
 };
@@ -55,7 +61,9 @@ struct JobInput {
   std::u16string targetText;
   bool sameNameFolder = false;
   bool checkFreeSpace = true;
-  bool dryRun = false;          // list the wanted entries, write nothing
+  bool dryRun = false;          // list the wanted entries, write nothing; needs no target
+  LeftoverSweep* leftovers = nullptr;  // shared by the jobs of one run; none: every job clears its folder
+  FinalNames* finalNames = nullptr;  // how entries take their names; none: replace, as the window does
   int64_t startTick = 0;        // TickCountMs() taken first thing by the caller
   FreeSpaceQueries freeSpace;
 };

@@ -38,4 +38,12 @@ int RemoveLeftoverTempFiles(const std::u16string& folder) {
   return removed;
 }
 
+void LeftoverSweep::Clear(const std::u16string& folder) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!cleared_.insert(folder).second) return;
+  }
+  RemoveLeftoverTempFiles(folder);
+}
+
 }  // namespace pelmora

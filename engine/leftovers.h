@@ -2,6 +2,8 @@
 // left behind.
 #pragma once
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace pelmora {
@@ -16,5 +18,16 @@ bool IsTempFileName(const std::u16string& name);
 // process holds open. A file being written by another job is held open and
 // stays. Returns how many were removed.
 int RemoveLeftoverTempFiles(const std::u16string& folder);
+
+// The clean-up above once per folder for the jobs of one run, which may be
+// many documents into one folder, on several threads.
+class LeftoverSweep {
+ public:
+  void Clear(const std::u16string& folder);
+
+ private:
+  std::mutex mutex_;
+  std::set<std::u16string> cleared_;
+};
 
 }  // namespace pelmora

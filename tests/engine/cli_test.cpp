@@ -5,126 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "fixtures.h"
 #include "fs.h"
 #include "text.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#include <psapi.h>
-
-#include "test_process.h"
-#else
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
 namespace pelmora {
 namespace {
 
+using test::CliRun;
+using test::Has;
+using test::RunCli;
 using test::Store;
 using test::TempDir;
 using Names = std::vector<std::u16string>;
-
-struct CliRun {
-  int status = -1;
-  std::string out, err;  // UTF-8
-  int64_t peakMemory = 0;  // bytes: private commit on Windows, resident set elsewhere
-};
-
-std::u16string CliPath() {
-  const std::u16string built = Utf8ToU16(PELMORA_CLI_PATH);
-#ifdef _WIN32
-  // Built on the Linux side: under Wine its folder is on drive Z:.
-  if (!built.empty() && built[0] == u'/') {
-    std::u16string w = u"Z:" + built;
-    for (char16_t& c : w)
-      if (c == u'/') c = u'\\';
-    return w;
-  }
-#endif
-  return built;
-}
-
-#ifdef _WIN32
-std::wstring Quote(const std::u16string& arg) { return pelmora_test::QuoteArgument(std::wstring(arg.begin(), arg.end())); }
-
-HANDLE InheritableFile(const std::u16string& path) {
-  SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
-  return CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS,
-                     0, nullptr);
-}
-#endif
-
-CliRun RunCli(const std::vector<std::u16string>& args, const std::u16string& cwd = {}) {
-  TempDir logs;
-  const std::u16string outPath = logs / u"out.txt", errPath = logs / u"err.txt";
-  CliRun r;
-#ifdef _WIN32
-  std::wstring line = Quote(CliPath());  // argv[0] as the program sees it
-  for (const auto& a : args) line += L" " + Quote(a);
-  HANDLE out = InheritableFile(outPath), err = InheritableFile(errPath);
-  STARTUPINFOW si = {};
-  si.cb = sizeof(si);
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = nullptr;
-  si.hStdOutput = out;
-  si.hStdError = err;
-  PROCESS_INFORMATION pi = {};
-  const std::u16string cli = CliPath();
-  const std::wstring app(cli.begin(), cli.end());
-  const std::wstring dir(cwd.begin(), cwd.end());
-  if (CreateProcessW(app.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                     cwd.empty() ? nullptr : dir.c_str(), &si, &pi)) {
-    // The peak is read while the program runs: not every system keeps it
-    // for a process that has ended.
-    for (int waited = 0; waited < 120000; waited += 10) {
-      PROCESS_MEMORY_COUNTERS pmc = {};
-      pmc.cb = sizeof(pmc);
-      if (GetProcessMemoryInfo(pi.hProcess, &pmc, sizeof(pmc)))
-        r.peakMemory = std::max<int64_t>(r.peakMemory, static_cast<int64_t>(pmc.PeakPagefileUsage));
-      if (WaitForSingleObject(pi.hProcess, 10) != WAIT_TIMEOUT) break;
-    }
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    r.status = static_cast<int>(code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  } else {
-    ADD_FAILURE() << "cannot start " << U16ToUtf8(CliPath()) << ": " << GetLastError();
-  }
-  CloseHandle(out);
-  CloseHandle(err);
-#else
-  std::vector<std::string> argv8 = {U16ToUtf8(CliPath())};
-  for (const auto& a : args) argv8.push_back(U16ToUtf8(a));
-  std::vector<char*> argv;
-  for (auto& a : argv8) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string out8 = U16ToUtf8(outPath), err8 = U16ToUtf8(errPath), cwd8 = U16ToUtf8(cwd);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int o = open(out8.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = open(err8.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int n = open("/dev/null", O_RDONLY);
-    if (o < 0 || e < 0 || n < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 || dup2(n, 0) < 0) _exit(127);
-    if (!cwd8.empty() && chdir(cwd8.c_str()) != 0) _exit(127);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage = {};
-  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-  r.peakMemory = static_cast<int64_t>(usage.ru_maxrss) * 1024;
-#endif
-  r.out = test::ReadBytes(outPath);
-  r.err = test::ReadBytes(errPath);
-  return r;
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A folder with a good document, a broken one and a pptx.
 struct Documents {
@@ -216,7 +110,9 @@ TEST(CommandLine, DryRunListsWithSizesAndWritesNothing) {
   Documents d;
   const CliRun r = RunCli({u"-n", u"-o", d.dir / u"out", d.good});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(Has(r.out, "word/media/a.png\t2.9 KB\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "word/media/a.png\t2.9 KB\ta.png\n")) << r.out;
+  EXPECT_TRUE(Has(r.out, "将提取图片： 3 张\n")) << r.out;
+  EXPECT_FALSE(Has(r.out, "已提取图片")) << r.out;
   EXPECT_TRUE(Has(r.out, "word/media/c.emf\t")) << r.out;
   EXPECT_FALSE(Has(r.out, "document.xml")) << r.out;
   EXPECT_FALSE(DirectoryExists(d.dir / u"out"));

@@ -1,0 +1,301 @@
+#include "batch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+#include "console.h"
+#include "errors.h"
+#include "fs.h"
+#include "job.h"
+#include "media_folder.h"
+#include "messages.h"
+#include "run_names.h"
+#include "size_text.h"
+#include "text.h"
+
+namespace pelmora::cli {
+namespace {
+
+enum class DocumentEnd { Done, Refused, Failed, Stopped };
+
+struct EndInfo {
+  DocumentEnd end;
+  int status;
+};
+constexpr EndInfo kEnds[] = {
+    {DocumentEnd::Done, kExitOk},
+    {DocumentEnd::Refused, kExitRefused},
+    {DocumentEnd::Failed, kExitError},
+    {DocumentEnd::Stopped, kExitError},
+};
+
+int StatusOf(DocumentEnd end) {
+  for (const EndInfo& e : kEnds)
+    if (e.end == end) return e.status;
+  return kExitError;
+}
+
+// The report's first words, changed for a run that writes nothing.
+const std::u16string kWrittenWords = u"已提取图片";
+const std::u16string kPlannedWords = u"将提取图片";
+const std::u16string kStoppedWords = u"提取已停止。";
+
+std::u16string Report(const Options& o, int count, int64_t total, int64_t elapsedMs) {
+  std::u16string text = ReportSummary(count, total, elapsedMs);
+  if (o.dryRun && text.compare(0, kWrittenWords.size(), kWrittenWords) == 0)
+    text.replace(0, kWrittenWords.size(), kPlannedWords);
+  return text;
+}
+
+struct Line {
+  Stream stream;
+  std::u16string text;
+};
+
+struct DocumentOutcome {
+  DocumentEnd end = DocumentEnd::Done;
+  std::vector<Line> lines;
+  int count = 0;
+  int64_t total = 0;
+  bool ready = false;  // finished; guarded by the batch's mutex
+};
+
+// What the progress line shows: written by the jobs, read by the main thread.
+struct Progress {
+  std::atomic<int64_t> bytes{0};
+  std::atomic<int> documentsDone{0};
+  std::mutex mutex;
+  // Of the one document when there is only one.
+  std::u16string entry;
+  long long entryNumber = 0;
+  int percent = -1;  // of the job's bytes; -1 before any is known
+};
+
+// The name part of a path without its extension.
+std::u16string Stem(const std::u16string& path) {
+  size_t start = path.size();
+  while (start > 0 && !IsPathSeparator(path[start - 1])) --start;
+  std::u16string name = path.substr(start);
+  const size_t dot = name.rfind(u'.');
+  return dot == std::u16string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+std::u16string TargetFor(const Options& o, const Document& d) {
+  if (!o.perDocument) return o.target;
+  const std::u16string parent = d.subFolder.empty() ? o.target : JoinPath(o.target, d.subFolder);
+  return JoinPath(parent, Stem(d.path));
+}
+
+class DocumentHost : public JobHost {
+ public:
+  DocumentHost(const Options& o, const Document& d, bool named, bool listOnly, DocumentOutcome& outcome,
+               Progress& progress)
+      : o_(o), d_(d), named_(named), listOnly_(listOnly), outcome_(outcome), progress_(progress) {}
+
+  void Out(const std::u16string& text) { outcome_.lines.push_back({Stream::Out, text + u"\n"}); }
+  // A batch names the document in each message: its lines may stand far from its heading.
+  void Err(const std::u16string& text) {
+    outcome_.lines.push_back({Stream::Err, (named_ ? d_.path + u"：" : u"") + text + u"\n"});
+  }
+
+  int ShowBox(const BoxMessage& box) override {
+    // The report is printed by the caller, shortened; refusals go to stderr.
+    if (box.box == Box::Report || box.box == Box::StoppedReport) return kAnswerNo;
+    Err(AsLines(box.text));
+    return kAnswerOk;
+  }
+  void Refused(JobField) override {}
+  FilterSnapshot ReadFilter() override { return o_.filter; }
+
+  void OnEntry(const std::u16string& name, int64_t size) override {
+    if (listOnly_) Out(name + u"\t" + FormatByteSize(1, size));
+    std::lock_guard<std::mutex> lock(progress_.mutex);
+    progress_.entry = name;
+    ++progress_.entryNumber;
+  }
+
+  void OnProgress(const JobProgress& p) override {
+    progress_.bytes += p.jobDone - jobDone_;
+    jobDone_ = p.jobDone;
+    if (p.jobTotal <= 0) return;
+    std::lock_guard<std::mutex> lock(progress_.mutex);
+    progress_.percent = static_cast<int>(static_cast<double>(p.jobDone) * 100 / static_cast<double>(p.jobTotal));
+  }
+  bool StopRequested() override { return InterruptRequested(); }
+
+  void OnPlaced(const std::u16string& name, int64_t size, const std::u16string& taken) override {
+    const std::u16string bare = BareName(name);
+    if (o_.dryRun) {
+      Out(name + u"\t" + FormatByteSize(1, size) + u"\t" + (taken.empty() ? u"（已有同名文件，将跳过）" : taken));
+      return;
+    }
+    (void)size;
+    if (taken.empty()) Out(u"已跳过：" + bare + u"（保存文件夹中已有同名文件）");
+    else if (taken != bare) Out(d_.path + u"：" + bare + u" → " + taken);
+  }
+
+ private:
+  const Options& o_;
+  const Document& d_;
+  bool named_;
+  bool listOnly_;
+  DocumentOutcome& outcome_;
+  Progress& progress_;
+  int64_t jobDone_ = 0;
+};
+
+void RunDocument(const Options& o, const Document& d, RunNames& names, LeftoverSweep& leftovers, bool named,
+                 Progress& progress, DocumentOutcome& outcome) {
+  JobInput input;
+  input.startTick = TickCountMs();
+  input.sourceText = d.path;
+  input.targetText = TargetFor(o, d);
+  input.sameNameFolder = o.sameName;
+  input.checkFreeSpace = o.checkFreeSpace;
+  input.dryRun = o.dryRun;
+  input.finalNames = &names;
+  input.leftovers = &leftovers;
+  const bool listOnly = o.dryRun && !o.sameName && o.target.empty();
+  DocumentHost host(o, d, named, listOnly, outcome, progress);
+  if (named) host.Out(u"== " + d.path);
+  try {
+    const JobResult r = RunExtractionJob(input, host);
+    if (r.outcome != JobOutcome::Done && r.outcome != JobOutcome::Stopped) {
+      outcome.end = DocumentEnd::Refused;
+      return;
+    }
+    outcome.count = r.count;
+    outcome.total = r.total;
+    if (r.outcome == JobOutcome::Stopped) {
+      outcome.end = DocumentEnd::Stopped;
+      host.Out(kStoppedWords);
+    }
+    host.Out(AsLines(Report(o, r.count, r.total, r.elapsedMs)));
+  } catch (const EngineError& e) {
+    outcome.end = DocumentEnd::Failed;
+    host.Err(e.message());
+  } catch (const std::exception&) {
+    // Memory ran out, or a thread could not be made: this document fails, the others go on.
+    outcome.end = DocumentEnd::Failed;
+    host.Err(u"处理文档时出现内部错误");
+  }
+}
+
+std::u16string ProgressText(size_t documents, Progress& p) {
+  if (documents == 1) {
+    std::lock_guard<std::mutex> lock(p.mutex);
+    if (p.entryNumber == 0) return {};
+    std::u16string text = u"正在提取第 " + ToU16(p.entryNumber) + u" 个文件";
+    if (p.percent >= 0) {
+      text += u"（";
+      text += ToU16(p.percent);
+      text += u"%）";
+    }
+    return text + u"：" + p.entry;
+  }
+  return u"已完成 " + ToU16(p.documentsDone) + u"/" + ToU16(static_cast<long long>(documents)) + u" 个文档，已写入 " +
+         FormatByteSize(1, p.bytes);
+}
+
+}  // namespace
+
+int RunBatch(const Options& o, const DocumentList& list) {
+  const int64_t start = TickCountMs();
+  int worst = kExitOk;
+  for (const std::u16string& problem : list.problems) {
+    Write(Stream::Err, problem + u"\n");
+    worst = kExitRefused;
+  }
+  const size_t n = list.documents.size();
+  if (n == 0) return worst;
+
+  RunNames names(o.existing);
+  // Many documents may go to one folder: it is cleared of leftovers once.
+  LeftoverSweep leftovers;
+  Progress progress;
+  std::vector<DocumentOutcome> outcomes(n);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::atomic<size_t> next{0};
+  int workersLeft = static_cast<int>(std::min<size_t>(static_cast<size_t>(o.jobs), n));
+  const bool named = n > 1;
+
+  const auto work = [&] {
+    for (;;) {
+      if (InterruptRequested()) break;
+      const size_t i = next++;
+      if (i >= n) break;
+      RunDocument(o, list.documents[i], names, leftovers, named, progress, outcomes[i]);
+      ++progress.documentsDone;
+      std::lock_guard<std::mutex> lock(mutex);
+      outcomes[i].ready = true;
+      changed.notify_all();
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    --workersLeft;
+    changed.notify_all();
+  };
+  std::vector<std::thread> workers;
+  for (int k = workersLeft; k > 0; --k) workers.emplace_back(work);
+
+  // This thread alone writes: each document's lines once it has ended, in
+  // the order given, and the progress line in between.
+  ProgressLine line(ErrIsTerminal() && !o.dryRun);
+  size_t printed = 0;
+  std::unique_lock<std::mutex> lock(mutex);
+  for (;;) {
+    changed.wait_for(lock, std::chrono::milliseconds(200),
+                     [&] { return (printed < n && outcomes[printed].ready) || workersLeft == 0; });
+    while (printed < n && outcomes[printed].ready) {
+      const DocumentOutcome& done = outcomes[printed++];
+      lock.unlock();
+      line.Clear();
+      for (const Line& l : done.lines) Write(l.stream, l.text);
+      lock.lock();
+    }
+    if (workersLeft == 0) break;
+    lock.unlock();
+    line.Show(ProgressText(n, progress));
+    lock.lock();
+  }
+  lock.unlock();
+  for (std::thread& t : workers) t.join();
+  line.Clear();
+
+  int done = 0, refused = 0, failed = 0, stoppedDocuments = 0, count = 0;
+  int64_t total = 0;
+  size_t started = 0;
+  for (const DocumentOutcome& r : outcomes) {
+    if (!r.ready) continue;
+    ++started;
+    worst = std::max(worst, StatusOf(r.end));
+    if (r.end == DocumentEnd::Done) ++done;
+    else if (r.end == DocumentEnd::Refused) ++refused;
+    else if (r.end == DocumentEnd::Failed) ++failed;
+    else ++stoppedDocuments;
+    count += r.count;
+    total += r.total;
+  }
+  // A Ctrl+C after the last document's last block stopped nothing.
+  const bool stopped = stoppedDocuments > 0 || started < n;
+  if (n > 1) {
+    std::u16string took = FormatDuration(TickCountMs() - start);
+    if (took.empty()) took = u"0 毫秒";
+    std::u16string summary = (stopped ? kStoppedWords : u"") + u"共 " + ToU16(static_cast<long long>(n)) +
+                             u" 个文档：完成 " + ToU16(done) + u" 个，拒绝 " + ToU16(refused) + u" 个，出错 " +
+                             ToU16(failed) + u" 个";
+    if (stoppedDocuments > 0) summary += u"，停止 " + ToU16(stoppedDocuments) + u" 个";
+    if (started < n) summary += u"，未处理 " + ToU16(static_cast<long long>(n - started)) + u" 个";
+    summary += u"；" + (o.dryRun ? kPlannedWords : kWrittenWords) + u" " + ToU16(count) + u" 张，共计 " +
+               FormatByteSize(1, total) + u"，用时 " + took + u"\n";
+    Write(Stream::Out, summary);
+  }
+  if (stopped) worst = std::max<int>(worst, kExitError);
+  return worst;
+}
+
+}  // namespace pelmora::cli

@@ -1,0 +1,357 @@
+// pelmora-cli over many documents: names kept apart within a run, files
+// already in the folder, folders as documents, jobs in parallel, strict
+// size ranges and dry runs. Each case runs the program as built, natively
+// and (the Windows build) under Wine.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cli_run.h"
+#include "fixtures.h"
+#include "fs.h"
+#include "text.h"
+
+namespace pelmora {
+namespace {
+
+using test::CliRun;
+using test::Has;
+using test::RunCli;
+using test::TempDir;
+using Names = std::vector<std::u16string>;
+using Files = std::map<std::u16string, std::string>;  // name -> content
+
+std::u16string Join(const std::u16string& folder, const std::u16string& relative) {
+  std::u16string path = folder;
+  for (char16_t c : u"/" + relative) path += c == u'/' ? kPathSeparator : c;
+  return path;
+}
+
+// A document whose media folder holds these pictures (name -> content).
+void WriteDocument(const std::u16string& path, const std::vector<std::pair<std::string, std::string>>& media) {
+  const std::u16string ext = path.substr(path.size() - 5);
+  const std::string folder = ext == u".xlsx" ? "xl/media/" : ext == u".pptx" ? "ppt/media/" : "word/media/";
+  std::vector<test::ZipItem> items;
+  for (const auto& [name, data] : media) items.push_back({name.find('/') == std::string::npos ? folder + name : name, data});
+  items.push_back({"[Content_Types].xml", "<Types/>"});
+  test::WriteBytes(path, test::BuildZip(items));
+}
+
+Files ReadFolder(const std::u16string& folder) {
+  Files files;
+  for (const std::u16string& name : test::ListFolder(folder)) files[name] = test::ReadBytes(JoinPath(folder, name));
+  return files;
+}
+
+std::string Utf8(const std::u16string& s) { return U16ToUtf8(s); }
+
+// ---- names within one run, and files that were there before -------------
+
+TEST(CommandLineBatch, NamesOfOneRunNeverReplaceEachOther) {
+  const struct {
+    const char* what;
+    std::vector<std::u16string> options;
+    Files before;  // in the target folder before the run
+    Files after;
+    std::vector<std::string> out;  // parts of standard output
+  } cases[] = {
+      {"two documents, one name", {}, {},
+       {{u"image1.png", "from a"}, {u"image1 (2).png", "from b"}, {u"only-b.gif", "b"}},
+       {"b.docx：image1.png → image1 (2).png\n"}},
+      {"older file replaced by default, the next document still kept apart", {}, {{u"image1.png", "old"}},
+       {{u"image1.png", "from a"}, {u"image1 (2).png", "from b"}, {u"only-b.gif", "b"}}, {"已提取图片： 1 张"}},
+      {"--existing replace", {u"--existing", u"replace"}, {{u"only-b.gif", "old"}},
+       {{u"image1.png", "from a"}, {u"image1 (2).png", "from b"}, {u"only-b.gif", "b"}}, {}},
+      {"--existing skip keeps the old file for every document", {u"--existing=skip"}, {{u"image1.png", "old"}},
+       {{u"image1.png", "old"}, {u"only-b.gif", "b"}},
+       {"已跳过：image1.png（保存文件夹中已有同名文件）", "已提取图片： 0 张", "已提取图片： 1 张",
+        "已提取图片 1 张"}},
+      {"--existing rename", {u"--existing", u"rename"}, {{u"image1.png", "old"}, {u"image1 (2).png", "old 2"}},
+       {{u"image1.png", "old"}, {u"image1 (2).png", "old 2"}, {u"image1 (3).png", "from a"},
+        {u"image1 (4).png", "from b"}, {u"only-b.gif", "b"}},
+       {"a.docx：image1.png → image1 (3).png\n", "b.docx：image1.png → image1 (4).png\n"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteDocument(dir / u"a.docx", {{"image1.png", "from a"}});
+    WriteDocument(dir / u"b.docx", {{"image1.png", "from b"}, {"only-b.gif", "b"}});
+    const std::u16string out = dir / u"out";
+    ForceDirectories(out);
+    for (const auto& [name, data] : c.before) test::WriteBytes(JoinPath(out, name), data);
+    std::vector<std::u16string> args = c.options;
+    args.insert(args.end(), {u"-j", u"1", u"-o", out, dir / u"a.docx", dir / u"b.docx"});
+    const CliRun r = RunCli(args);
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    EXPECT_EQ(ReadFolder(out), c.after) << c.what;
+    for (const std::string& part : c.out) EXPECT_TRUE(Has(r.out, part)) << c.what << "\n" << r.out;
+  }
+}
+
+TEST(CommandLineBatch, TwoEntriesOfOneDocumentWithOneBareName) {
+  TempDir dir;
+  // Both lie in a media folder; the window writes the second over the first.
+  WriteDocument(dir / u"doc.docx", {{"word/media/pic.png", "first"}, {"old/word/media/pic.png", "second"}});
+  const CliRun r = RunCli({u"-o", dir / u"out", dir / u"doc.docx"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFolder(dir / u"out"), (Files{{u"pic.png", "first"}, {u"pic (2).png", "second"}}));
+  EXPECT_TRUE(Has(r.out, "pic.png → pic (2).png")) << r.out;
+}
+
+TEST(CommandLineBatch, NamesDifferingOnlyInCaseAreOneNameOnWindows) {
+  TempDir dir;
+  WriteDocument(dir / u"a.docx", {{"image1.png", "from a"}});
+  WriteDocument(dir / u"b.docx", {{"IMAGE1.PNG", "from b"}});
+  const CliRun r = RunCli({u"-j", u"1", u"-o", dir / u"out", dir / u"a.docx", dir / u"b.docx"});
+  EXPECT_EQ(r.status, 0) << r.err;
+#ifdef _WIN32
+  EXPECT_EQ(ReadFolder(dir / u"out"), (Files{{u"image1.png", "from a"}, {u"IMAGE1 (2).PNG", "from b"}}));
+#else
+  EXPECT_EQ(ReadFolder(dir / u"out"), (Files{{u"IMAGE1.PNG", "from b"}, {u"image1.png", "from a"}}));
+#endif
+}
+
+TEST(CommandLineBatch, ParallelJobsIntoOneFolderLoseNothing) {
+  TempDir dir;
+  std::vector<std::u16string> args = {u"-j", u"2", u"-o", dir / u"out"};
+  std::map<std::string, int> expected;  // content -> how often
+  constexpr int kDocuments = 12;
+  for (int i = 0; i < kDocuments; ++i) {
+    const std::u16string doc = dir / (u"d" + ToU16(10 + i) + u".pptx");
+    const std::string big = test::PatternBytes(200000, static_cast<uint32_t>(i));
+    WriteDocument(doc, {{"image1.png", "picture " + std::to_string(i)}, {"video.mp4", big}});
+    args.push_back(doc);
+    ++expected["picture " + std::to_string(i)];
+    ++expected[big];
+  }
+  const CliRun r = RunCli(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::map<std::string, int> written;
+  for (const auto& [name, data] : ReadFolder(dir / u"out")) ++written[data];
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(test::ListFolder(dir / u"out").size(), static_cast<size_t>(2 * kDocuments));
+  // Each document's lines together, in the order given, whatever finished first.
+  size_t at = 0;
+  for (int i = 0; i < kDocuments; ++i) {
+    const size_t heading = r.out.find("d" + std::to_string(10 + i) + ".pptx\n", at);
+    ASSERT_NE(heading, std::string::npos) << i << "\n" << r.out;
+    const size_t report = r.out.find("已提取图片： 2 张", heading);
+    ASSERT_NE(report, std::string::npos) << i;
+    EXPECT_EQ(r.out.find("== ", heading + 1) > report, true) << "document " << i << " split\n" << r.out;
+    at = report;
+  }
+  EXPECT_TRUE(Has(r.out, "共 12 个文档：完成 12 个，拒绝 0 个，出错 0 个；已提取图片 24 张")) << r.out;
+}
+
+// ---- folders as documents --------------------------------------------------
+
+struct Tree {
+  TempDir dir;
+  std::u16string in;
+  Tree() {
+    in = dir / u"in";
+    ForceDirectories(Join(in, u"sub/deeper"));
+    WriteDocument(Join(in, u"b.docx"), {{"image1.png", "b"}});
+    WriteDocument(Join(in, u"a.xlsx"), {{"chart.emf", "a"}});
+    WriteDocument(Join(in, u"~$b.docx"), {{"owner.png", "owner"}});  // Office's owner file
+    test::WriteBytes(Join(in, u"notes.txt"), "not a document");
+    WriteDocument(Join(in, u"sub/c.pptx"), {{"image1.png", "c"}});
+    WriteDocument(Join(in, u"sub/deeper/d.docx"), {{"d.jpg", "d"}});
+  }
+};
+
+TEST(CommandLineBatch, FoldersGiveTheirDocumentsInPathOrder) {
+  const struct {
+    const char* what;
+    std::vector<std::u16string> options;
+    std::vector<std::u16string> tree;  // every file and folder written, relative to dir
+    std::vector<std::string> headings;  // documents in the order reported
+  } cases[] = {
+      {"the folder's own documents", {u"-o", u"out"},
+       {u"out", u"out/chart.emf", u"out/image1.png"}, {"a.xlsx", "b.docx"}},
+      {"-r: sub-folders too, names kept apart", {u"-r", u"-o", u"out"},
+       {u"out", u"out/chart.emf", u"out/d.jpg", u"out/image1 (2).png", u"out/image1.png"},
+       {"a.xlsx", "b.docx", "c.pptx", "d.docx"}},
+      {"--per-document keeps the sub-folders", {u"-r", u"--per-document", u"-o", u"out"},
+       {u"out", u"out/a", u"out/a/chart.emf", u"out/b", u"out/b/image1.png", u"out/sub", u"out/sub/c",
+        u"out/sub/c/image1.png", u"out/sub/deeper", u"out/sub/deeper/d", u"out/sub/deeper/d/d.jpg"},
+       {"a.xlsx", "b.docx", "c.pptx", "d.docx"}},
+      {"-s beside each document", {u"-r", u"-s"},
+       {u"in/a", u"in/a/chart.emf", u"in/b", u"in/b/image1.png", u"in/sub/c", u"in/sub/c/image1.png",
+        u"in/sub/deeper/d", u"in/sub/deeper/d/d.jpg"},
+       {"a.xlsx", "b.docx", "c.pptx", "d.docx"}},
+  };
+  for (const auto& c : cases) {
+    Tree t;
+    const std::vector<std::u16string> before = test::ListTree(t.dir.path());
+    std::vector<std::u16string> args = c.options;
+    args.push_back(u"in");
+    const CliRun r = RunCli(args, t.dir.path());
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    std::vector<std::u16string> added;
+    for (const std::u16string& p : test::ListTree(t.dir.path()))
+      if (std::find(before.begin(), before.end(), p) == before.end()) added.push_back(p);
+    EXPECT_EQ(added, c.tree) << c.what;
+    EXPECT_FALSE(Has(r.out, "~$")) << c.what;
+    size_t at = 0;
+    for (const std::string& heading : c.headings) {
+      const size_t found = r.out.find(heading + "\n", at);
+      EXPECT_NE(found, std::string::npos) << c.what << ": " << heading << " out of order\n" << r.out;
+      at = found == std::string::npos ? at : found;
+    }
+  }
+}
+
+TEST(CommandLineBatch, RefusedDocumentsAreNamedAndTheOthersGoOn) {
+  Tree t;
+  test::WriteBytes(Join(t.in, u"fake.docx"), "plain text with a document's name");
+  ForceDirectories(t.dir / u"empty");
+  const CliRun r = RunCli({u"-o", u"out", u"in", u"empty", u"missing.pptx"}, t.dir.path());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(Has(r.err, "fake.docx：")) << r.err;
+  EXPECT_TRUE(Has(r.err, "文件夹中没有 .docx、.xlsx 或 .pptx 文档：empty")) << r.err;
+  EXPECT_TRUE(Has(r.err, "missing.pptx：当前待处理的文件不存在")) << r.err;
+  EXPECT_EQ(test::ListFolder(t.dir / u"out"), (Names{u"chart.emf", u"image1.png"}));
+  EXPECT_TRUE(Has(r.out, "共 4 个文档：完成 2 个，拒绝 2 个，出错 0 个；已提取图片 2 张")) << r.out;
+
+  // A damaged entry weighs more than a refusal.
+  std::string zip = test::BuildZip({{"word/media/bad.png", test::PatternBytes(999, 5)}});
+  test::FlipCentralCrc(zip, "word/media/bad.png");
+  test::WriteBytes(Join(t.in, u"broken.docx"), zip);
+  const CliRun worse = RunCli({u"-o", u"out2", u"in"}, t.dir.path());
+  EXPECT_EQ(worse.status, 2) << worse.err;
+  EXPECT_TRUE(Has(worse.err, "broken.docx：图片文件已损坏：word/media/bad.png（CRC 校验失败）")) << worse.err;
+  EXPECT_TRUE(Has(worse.out, "完成 2 个，拒绝 1 个，出错 1 个")) << worse.out;
+}
+
+// ---- strict size ranges ---------------------------------------------------
+
+TEST(CommandLineBatch, SizeRangesThatKeepNothingAreRefused) {
+  const struct {
+    std::u16string range;
+    int status;
+    std::string err;  // part of standard error; "" for none
+    Names written;
+  } cases[] = {
+      {u"abc", 1, "--size1 的大小范围无效：\"abc\"", {}},
+      {u"5-3", 1, "--size1 的大小范围无效：\"5-3\"", {}},
+      {u"-", 1, "--size1 的大小范围无效：\"-\"", {}},
+      {u"", 1, "--size1 的大小范围无效：\"\"", {}},
+      {u"1-5, x, 10-, 9-2", 0, "警告：--size1 中无法识别的范围已忽略：x、9-2", {u"small.png"}},
+      {u"14-15, 20+", 0, "", {u"big.png"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteDocument(dir / u"doc.docx", {{"small.png", std::string(2000, 's')}, {"big.png", std::string(15000, 'b')}});
+    const CliRun r = RunCli({u"--size1", c.range, u"--unit1", u"KB", u"-o", dir / u"out", dir / u"doc.docx"});
+    EXPECT_EQ(r.status, c.status) << Utf8(c.range) << "\n" << r.err;
+    if (c.err.empty()) EXPECT_EQ(r.err, "") << Utf8(c.range);
+    else EXPECT_TRUE(Has(r.err, c.err)) << Utf8(c.range) << "\n" << r.err;
+    EXPECT_EQ(test::ListFolder(dir / u"out"), c.written) << Utf8(c.range);
+  }
+}
+
+TEST(CommandLineBatch, OptionsThatDoNotFitAreRefused) {
+  TempDir dir;
+  WriteDocument(dir / u"doc.docx", {{"a.png", "a"}});
+  const struct {
+    std::vector<std::u16string> args;
+    const char* err;
+  } cases[] = {
+      {{u"--existing", u"overwrite", u"-o", u"x", u"doc.docx"}, "--existing 的取值无效：overwrite"},
+      {{u"-j", u"0", u"-o", u"x", u"doc.docx"}, "--jobs 需要 1 到 64 之间的整数：0"},
+      {{u"--jobs=two", u"-o", u"x", u"doc.docx"}, "--jobs 需要 1 到 64 之间的整数：two"},
+      {{u"--per-document", u"doc.docx"}, "--per-document 需要与 -o 一起使用"},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = RunCli(c.args, dir.path());
+    EXPECT_EQ(r.status, 1) << c.err;
+    EXPECT_TRUE(Has(r.err, c.err)) << r.err;
+  }
+  EXPECT_EQ(test::ListFolder(dir.path()), Names{u"doc.docx"});
+}
+
+// ---- dry runs ---------------------------------------------------------------
+
+TEST(CommandLineBatch, DryRunsSayWhatTheyWouldDo) {
+  const struct {
+    const char* what;
+    std::vector<std::u16string> options;
+    std::vector<std::string> out;
+  } cases[] = {
+      {"no target: entries only", {},
+       {"== a.docx\nword/media/image1.png\t6 Byte\n将提取图片： 1 张\n", "word/media/only-b.gif\t1 Byte\n",
+        "共 2 个文档：完成 2 个，拒绝 0 个，出错 0 个；将提取图片 3 张"}},
+      {"final names after the run's own renames", {u"-o", u"out"},
+       {"word/media/image1.png\t6 Byte\timage1.png\n", "word/media/image1.png\t6 Byte\timage1 (2).png\n",
+        "word/media/only-b.gif\t1 Byte\tonly-b.gif\n"}},
+      {"older files as --existing says", {u"-o", u"old", u"--existing", u"skip"},
+       {"word/media/image1.png\t6 Byte\t（已有同名文件，将跳过）\n", "将提取图片： 0 张"}},
+      {"older files renamed", {u"-o", u"old", u"--existing", u"rename"},
+       {"word/media/image1.png\t6 Byte\timage1 (2).png\n", "word/media/image1.png\t6 Byte\timage1 (3).png\n"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    WriteDocument(dir / u"a.docx", {{"image1.png", "from a"}});
+    WriteDocument(dir / u"b.docx", {{"image1.png", "from b"}, {"only-b.gif", "b"}});
+    ForceDirectories(dir / u"old");
+    test::WriteBytes(Join(dir / u"old", u"image1.png"), "old");
+    const std::vector<std::u16string> before = test::ListTree(dir.path());
+    std::vector<std::u16string> args = {u"--dry-run"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {u"a.docx", u"b.docx"});
+    const CliRun r = RunCli(args, dir.path());
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    for (const std::string& part : c.out) EXPECT_TRUE(Has(r.out, part)) << c.what << ": " << part << "\n" << r.out;
+    EXPECT_FALSE(Has(r.out, "已提取图片")) << c.what;
+    EXPECT_EQ(test::ListTree(dir.path()), before) << c.what << ": a dry run wrote something";
+  }
+}
+
+// ---- Ctrl+C -------------------------------------------------------------------
+
+// True once a temporary file in folder has grown past bytes: the job is
+// inside a large entry.
+bool WritingLargeEntry(const std::u16string& folder, int64_t bytes) {
+  for (const std::u16string& name : test::ListFolder(folder))
+    if (name.compare(0, 10, u".~pelmora-") == 0 && test::FileSize(JoinPath(folder, name)) >= bytes) return true;
+  return false;
+}
+
+TEST(CommandLineBatch, CtrlCStopsInsideAnEntryAndKeepsWhatWasWritten) {
+  const struct {
+    const char* what;
+    std::vector<std::u16string> documents;
+    std::vector<std::string> out;
+  } cases[] = {
+      {"one document", {u"a.pptx"}, {"提取已停止。\n已提取图片： 1 张\n"}},
+      {"a batch", {u"a.pptx", u"b.pptx"},
+       {"== a.pptx\n提取已停止。\n已提取图片： 1 张\n",
+        "提取已停止。共 2 个文档：完成 0 个，拒绝 0 个，出错 0 个，停止 1 个，未处理 1 个；已提取图片 1 张"}},
+  };
+  // Zeros deflate to almost nothing: a small document with a 256 MiB entry.
+  test::ZipItem video;
+  video.name = "ppt/media/video.mp4";
+  video.zeros = uint64_t{256} << 20;
+  const std::string zip = test::BuildZip({{"ppt/media/first.png", "first"}, video});
+  for (const auto& c : cases) {
+    TempDir dir;
+    for (const char16_t* doc : {u"a.pptx", u"b.pptx"}) test::WriteBytes(dir / doc, zip);
+    const std::u16string out = dir / u"out";
+    std::vector<std::u16string> args = {u"-j", u"1", u"-o", out};
+    args.insert(args.end(), c.documents.begin(), c.documents.end());
+    const CliRun r = RunCli(args, dir.path(), [&] { return WritingLargeEntry(out, int64_t{4} << 20); });
+    // Wine 8 answers ERROR_INVALID_ACCESS to GenerateConsoleCtrlEvent for a
+    // console it made with AllocConsole; Windows delivers the event.
+    if (r.interruptError != 0) GTEST_SKIP() << "no console control event could be sent: error " << r.interruptError;
+    ASSERT_TRUE(r.interrupted) << c.what << ": the large entry was never seen being written";
+    EXPECT_EQ(r.status, 2) << c.what << "\n" << r.err;
+    // The entry being written is gone with its temporary file; the one before stays.
+    EXPECT_EQ(ReadFolder(out), (Files{{u"first.png", "first"}})) << c.what;
+    for (const std::string& part : c.out) EXPECT_TRUE(Has(r.out, part)) << c.what << "\n" << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace pelmora
