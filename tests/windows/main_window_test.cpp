@@ -304,12 +304,28 @@ TEST_F(MainWindowTest, DisabledTypeBoxesShowTheirOwnHintsPainted) {
     EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(tip, TTM_WINDOWFROMPOINT, 0, reinterpret_cast<LPARAM>(&center))),
               C(box.id));
     SendMessageW(tip, TTM_POP, 0, 0);
+    // Under Wine the pointer reaches its new place through the X server, and
+    // the form reads the place from the system: wait until it is there.
     SetCursorPos(center.x, center.y);
+    POINT at{};
+    for (int i = 0; i < 250 && (at.x != center.x || at.y != center.y); ++i) {
+      if (i % 25 == 24) SetCursorPos(center.x, center.y);
+      Pump();
+      Sleep(20);
+      GetCursorPos(&at);
+    }
+    ASSERT_EQ(at.x, center.x) << "the pointer never got there";
+    ASSERT_EQ(at.y, center.y);
     POINT client = center;
     ScreenToClient(window, &client);
-    SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
     const DWORD start = GetTickCount();
-    while (!IsWindowVisible(tip) && GetTickCount() - start < 10000) {
+    for (DWORD moved = 0; !IsWindowVisible(tip) && GetTickCount() - start < 10000;) {
+      // A move now and then, as a resting hand makes: the tooltip times its
+      // delay from the moves it is told of.
+      if (moved == 0 || GetTickCount() - moved > 1000) {
+        SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(client.x, client.y));
+        moved = GetTickCount();
+      }
       Pump();
       Sleep(20);
     }
