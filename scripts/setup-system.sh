@@ -16,6 +16,8 @@ PACKAGES=(
   locales dpkg-dev
   clang libclang-rt-14-dev
   unzip libarchive-tools p7zip-full
+  libolecf-dev
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
 )
 
 need_update=0
