@@ -16,7 +16,7 @@ PACKAGES=(
   locales dpkg-dev
   clang libclang-rt-14-dev
   unzip libarchive-tools p7zip-full
-  libolecf-dev
+  libolecf-dev libbfio-dev
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
 )
 
