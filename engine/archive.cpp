@@ -476,16 +476,9 @@ struct Archive::Impl {
 };
 
 bool Archive::IsValid(const std::u16string& path) {
-  if (SniffContainer(path) == Container::Compound) {
-    try {
-      CompoundDocument document(path);
-    } catch (const CompoundStructureError&) {
-      return false;
-    } catch (const EngineError&) {
-      // Readable, but not to be taken: the job says why when it opens it.
-    }
-    return true;
-  }
+  // A compound file's header, allocation tables and directory, as a ZIP
+  // archive's directory: damage in the streams shows when they are read.
+  if (SniffContainer(path) == Container::Compound) return CompoundDocument::IsValid(path);
   int code = 0;
   zip_t* za = OpenArchive(path, &code);
   if (!za) return false;
@@ -617,7 +610,7 @@ void Archive::ExtractTo(int64_t index, const std::u16string& targetFolder, const
     if (n < 0) Fail(fault, entry.name);
     if (n == 0) break;
     if (static_cast<uint64_t>(n) > left) Fail(Fault::Length, entry.name);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
+    if (!picture) crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
     if (!out.Write(buffer.data(), static_cast<size_t>(n))) Fail(Fault::Write, entry.name);
     written += static_cast<uint64_t>(n);
     const int64_t took = TickCountMs() - blockStart;

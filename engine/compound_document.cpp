@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "compound_file.h"
 #include "errors.h"
 #include "text.h"
 
@@ -37,7 +38,9 @@ constexpr uint16_t kBiffDrawingGroup = 0x00EB;
 // a real workbook's records of up to 8 KiB reach gigabytes long before this.
 constexpr size_t kMaxDrawingGroupPieces = 500000;
 
-constexpr size_t kWindowSize = 64 << 10;
+// Enough for the record headers the walk reads close together; picture
+// data goes around it.
+constexpr size_t kWindowSize = 4 << 10;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) {
@@ -58,8 +61,8 @@ struct ErrorHolder {
   }
 };
 
-// One stream of the file, read through a window so that the walk's many
-// small reads of record headers cost one library call per window.
+// One stream of the file, read through a small window so that the walk's
+// reads of neighbouring record headers cost one library call.
 class OleStream : public ByteSource {
  public:
   OleStream(libolecf_item_t* item, uint32_t size) : item_(item), size_(size) {}
@@ -111,7 +114,7 @@ class OleStream : public ByteSource {
 }  // namespace
 
 struct CompoundDocument::Impl {
-  libolecf_file_t* file = nullptr;
+  std::unique_ptr<CompoundFile> file;
   libolecf_item_t* root = nullptr;
   std::vector<std::unique_ptr<OleStream>> streams;
   std::unique_ptr<JoinedSource> drawingGroup;
@@ -121,10 +124,7 @@ struct CompoundDocument::Impl {
     drawingGroup.reset();
     streams.clear();
     if (root) libolecf_item_free(&root, nullptr);
-    if (file) {
-      libolecf_file_close(file, nullptr);
-      libolecf_file_free(&file, nullptr);
-    }
+    file.reset();
   }
 
   bool Has(const char* name) {
@@ -204,17 +204,19 @@ struct CompoundDocument::Impl {
   }
 };
 
+bool CompoundDocument::IsValid(const std::u16string& path) {
+  CompoundFile file(path);
+  libolecf_item_t* root = nullptr;
+  if (!file.File() || libolecf_file_get_root_item(file.File(), &root, nullptr) != 1 || !root) return false;
+  libolecf_item_free(&root, nullptr);
+  return true;
+}
+
 CompoundDocument::CompoundDocument(const std::u16string& path) : impl_(new Impl) {
   ErrorHolder e;
-  if (libolecf_file_initialize(&impl_->file, &e) != 1) throw CompoundStructureError{u"内存不足"};
-#ifdef _WIN32
-  const int opened =
-      libolecf_file_open_wide(impl_->file, reinterpret_cast<const wchar_t*>(path.c_str()), LIBOLECF_OPEN_READ, &e);
-#else
-  const int opened = libolecf_file_open(impl_->file, U16ToUtf8(path).c_str(), LIBOLECF_OPEN_READ, &e);
-#endif
-  if (opened != 1) throw CompoundStructureError{kStructureDamaged};
-  if (libolecf_file_get_root_item(impl_->file, &impl_->root, &e) != 1 || !impl_->root)
+  impl_->file = std::make_unique<CompoundFile>(path);
+  if (!impl_->file->File()) throw CompoundStructureError{kStructureDamaged};
+  if (libolecf_file_get_root_item(impl_->file->File(), &impl_->root, &e) != 1 || !impl_->root)
     throw CompoundStructureError{kStructureDamaged};
 
   BlipCollector blips;

@@ -18,6 +18,9 @@ struct CompoundStructureError {
 
 class CompoundDocument {
  public:
+  // The file opens and its header, allocation tables and directory read.
+  static bool IsValid(const std::u16string& path);
+
   // Opens the file and finds its pictures. Throws CompoundStructureError,
   // or EngineError for a document that can be read but not taken
   // (encrypted, no Word, Excel or PowerPoint content, too many pictures).

@@ -48,9 +48,12 @@ quiet ./configure --host="$triple" --prefix="$prefix" --enable-static --disable-
   --disable-nls --without-libintl-prefix --without-libiconv-prefix --disable-python --without-libfuse \
   --enable-multi-threading-support=no
 quiet make -j"$(nproc)" -C common
-for lib in libcerror libcthreads libcdata libclocale libcnotify libcsplit libuna libcfile libcpath libbfio libfdata libfguid libfole libfvalue libfwps libolecf; do
-  [ -d "$lib" ] && quiet make -j"$(nproc)" -C "$lib"
+# Every bundled helper library, then libolecf, which links them all in.
+for lib in lib*/; do
+  lib=${lib%/}
+  [ "$lib" != libolecf ] && [ -f "$lib/Makefile" ] && quiet make -j"$(nproc)" -C "$lib"
 done
+quiet make -j"$(nproc)" -C libolecf
 quiet make -C include install
 quiet make -C libolecf install
 cd "$root"

@@ -3,9 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <stdexcept>
 
-#include "fixtures.h"
 
 namespace pelmora::test {
 namespace {
@@ -14,6 +12,8 @@ constexpr uint32_t kSectorSize = 512;
 constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
 constexpr uint32_t kFree = 0xFFFFFFFF;
 constexpr uint32_t kFatSector = 0xFFFFFFFD;
+constexpr uint32_t kDifatSector = 0xFFFFFFFC;
+constexpr uint32_t kHeaderFatEntries = 109;
 constexpr uint32_t kNoStream = 0xFFFFFFFF;
 constexpr uint32_t kEntriesPerFatSector = kSectorSize / 4;
 constexpr uint32_t kEntrySize = 128;
@@ -68,10 +68,15 @@ BuiltCompound BuildCompound(const std::vector<CompoundStream>& streams) {
   const uint32_t dirSectors = SectorsFor((streams.size() + 1) * kEntrySize);
   uint32_t dataSectors = 0;
   for (const CompoundStream& s : streams) dataSectors += SectorsFor(s.data.size());
-  uint32_t fatSectors = 1;
-  while (fatSectors * kEntriesPerFatSector < fatSectors + dirSectors + dataSectors) ++fatSectors;
-  if (fatSectors > 109) throw std::runtime_error("too large for a header-only DIFAT");
-  const uint32_t total = fatSectors + dirSectors + dataSectors;
+  // FAT sectors past the header's 109 are listed in DIFAT sectors of 127 each.
+  uint32_t fatSectors = 1, difatSectors = 0;
+  for (;;) {
+    difatSectors = fatSectors > kHeaderFatEntries ? (fatSectors - kHeaderFatEntries + 126) / 127 : 0;
+    if (uint64_t{fatSectors} * kEntriesPerFatSector >= uint64_t{fatSectors} + difatSectors + dirSectors + dataSectors) break;
+    ++fatSectors;
+  }
+  const uint32_t firstDir = fatSectors + difatSectors;
+  const uint32_t total = firstDir + dirSectors + dataSectors;
 
   std::string& b = c.bytes;
   b.assign(SectorOffset(total), '\0');
@@ -83,17 +88,27 @@ BuiltCompound BuildCompound(const std::vector<CompoundStream>& streams) {
   Put16(b, 30, 9);
   Put16(b, 32, 6);
   Put32(b, 44, fatSectors);
-  Put32(b, 48, fatSectors);  // the directory follows the FAT
-  Put32(b, 56, 0);           // no stream is small enough for the mini stream
+  Put32(b, 48, firstDir);  // the directory follows the FAT and the DIFAT
+  Put32(b, 56, 0);         // no stream is small enough for the mini stream
   Put32(b, 60, kEndOfChain);
-  Put32(b, 68, kEndOfChain);
-  for (uint32_t i = 0; i < 109; ++i) Put32(b, 76 + 4 * i, i < fatSectors ? i : kFree);
+  Put32(b, 68, difatSectors ? fatSectors : kEndOfChain);
+  Put32(b, 72, difatSectors);
+  for (uint32_t i = 0; i < kHeaderFatEntries; ++i) Put32(b, 76 + 4 * i, i < fatSectors ? i : kFree);
+  for (uint32_t d = 0; d < difatSectors; ++d) {
+    const size_t at = SectorOffset(fatSectors + d);
+    for (uint32_t k = 0; k < 127; ++k) {
+      const uint32_t fatIndex = kHeaderFatEntries + d * 127 + k;
+      Put32(b, at + 4 * k, fatIndex < fatSectors ? fatIndex : kFree);
+    }
+    Put32(b, at + 4 * 127, d + 1 < difatSectors ? fatSectors + d + 1 : kEndOfChain);
+  }
 
   std::vector<uint32_t> fat(size_t{fatSectors} * kEntriesPerFatSector, kFree);
   for (uint32_t i = 0; i < fatSectors; ++i) fat[i] = kFatSector;
-  for (uint32_t i = 0; i < dirSectors; ++i) fat[fatSectors + i] = i + 1 < dirSectors ? fatSectors + i + 1 : kEndOfChain;
-  uint32_t next = fatSectors + dirSectors;
-  const size_t dir = SectorOffset(fatSectors);
+  for (uint32_t i = 0; i < difatSectors; ++i) fat[fatSectors + i] = kDifatSector;
+  for (uint32_t i = 0; i < dirSectors; ++i) fat[firstDir + i] = i + 1 < dirSectors ? firstDir + i + 1 : kEndOfChain;
+  uint32_t next = firstDir + dirSectors;
+  const size_t dir = SectorOffset(firstDir);
   WriteEntry(b, dir, "Root Entry", 5, kNoStream, streams.empty() ? kNoStream : 1, kEndOfChain, 0);
   for (size_t i = 0; i < streams.size(); ++i) {
     const CompoundStream& s = streams[i];
@@ -150,6 +165,22 @@ BuiltCompound Presentation(const std::string& pictures) {
   return BuildCompound({{"PowerPoint Document", std::string(600, '\0')}, {"Pictures", pictures}});
 }
 
+BuiltCompound WordDocument(const std::string& table, const std::string& data) {
+  // The FIB: its identifier, the 1Table flag, the counts of its parts and,
+  // as the 51st offset-length pair, where the drawing group lies.
+  std::string fib(1024, '\0');
+  Put16(fib, 0, 0xA5EC);
+  Put16(fib, 0x0A, 0x0200);
+  Put16(fib, 32, 14);
+  Put16(fib, 62, 22);
+  Put16(fib, 152, 0x5D);
+  Put32(fib, 154 + 50 * 8, 0);
+  Put32(fib, 154 + 50 * 8 + 4, static_cast<uint32_t>(table.size()));
+  return BuildCompound({{"WordDocument", fib}, {"1Table", table}, {"Data", data}});
+}
+
+BuiltCompound Workbook(const std::string& records) { return BuildCompound({{"Workbook", records}}); }
+
 std::string Dib24(int32_t width, int32_t height, uint32_t seed) {
   std::string d;
   Append32(d, 40);
@@ -159,7 +190,12 @@ std::string Dib24(int32_t width, int32_t height, uint32_t seed) {
   Append16(d, 24);
   for (int i = 0; i < 6; ++i) Append32(d, 0);
   const size_t stride = (static_cast<size_t>(width) * 24 + 31) / 32 * 4;
-  return d + PatternBytes(stride * static_cast<size_t>(height), seed);
+  std::string pixels(stride * static_cast<size_t>(height), '\0');
+  for (char& c : pixels) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 16);
+  }
+  return d + pixels;
 }
 
 }  // namespace pelmora::test

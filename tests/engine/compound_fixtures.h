@@ -39,8 +39,14 @@ std::string MetafileBlip(bool wmf, uint32_t uid, const std::string& metafile, bo
 
 // A presentation whose Pictures stream holds these records.
 BuiltCompound Presentation(const std::string& pictures);
+// A Word document whose table stream (1Table) is table, its drawing group
+// at offset 0 and as long as table, and whose Data stream is data.
+BuiltCompound WordDocument(const std::string& table, const std::string& data);
+// A workbook whose stream is these BIFF records.
+BuiltCompound Workbook(const std::string& records);
 
-// A DIB: a BITMAPINFOHEADER for a width x height picture of 24 bits and its pixels.
+// A DIB: a BITMAPINFOHEADER for a width x height picture of 24 bits and its
+// pixels, made from seed.
 std::string Dib24(int32_t width, int32_t height, uint32_t seed);
 
 }  // namespace pelmora::test

@@ -247,9 +247,25 @@ struct HostileCompound {
 
 TEST(OlderFormats, HostileCompoundFilesEndClearlyAndLoseNothing) {
   const HostileCompound cases[] = {
-      {"stream cut short by the end of the file", CutPictures().bytes, Ends::Box5},
-      {"first sector past the end", SectorPastTheEnd().bytes, Ends::Box5},
-      {"chain that runs past the end", ChainIntoPastTheEnd().bytes, Ends::Box5},
+      {"stream cut short by the end of the file", CutPictures().bytes, Ends::Error, "（复合文档结构已损坏）"},
+      {"first sector past the end", SectorPastTheEnd().bytes, Ends::Error, "（复合文档结构已损坏）"},
+      {"chain that runs past the end", ChainIntoPastTheEnd().bytes, Ends::Error, "（复合文档结构已损坏）"},
+      {"directory sector past the end", [] {
+         test::BuiltCompound c = test::Presentation(TwoGood());
+         c.bytes[48] = '\x70';  // the header's first directory sector
+         return c.bytes;
+       }(), Ends::Box5},
+      // Counts that would have the reader reserve gigabytes for its tables.
+      {"header claiming millions of mini FAT sectors", [] {
+         test::BuiltCompound c = test::Presentation(TwoGood());
+         c.bytes[64 + 3] = '\x02';
+         return c.bytes;
+       }(), Ends::Box5},
+      {"header claiming millions of FAT sectors", [] {
+         test::BuiltCompound c = test::Presentation(TwoGood());
+         c.bytes[44 + 3] = '\x02';
+         return c.bytes;
+       }(), Ends::Box5},
       {"not a compound file past its signature", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, 'x'),
        Ends::Box5},
       {"BLIP longer than its stream", test::Presentation(TwoGood() + WithRecordLength(test::PngBlip(3, "third"), 100000)).bytes,
@@ -283,7 +299,13 @@ TEST(OlderFormats, HostileCompoundFilesEndClearlyAndLoseNothing) {
     ForceDirectories(out);
     test::WriteBytes(JoinPath(out, u"image3.png"), kWaiting);
     const Names before = test::ListTree(root.path());
-    const Outcome o = RunJob(Input(doc, out));
+    Outcome o;
+    const int64_t rise = test::PeakMemoryRise([&] { o = RunJob(Input(doc, out)); });
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer holds freed memory back
+    EXPECT_LT(rise, int64_t{32} << 20) << "rose by " << (rise >> 20) << " MiB";
+#else
+    (void)rise;
+#endif
     if (c.ends == Ends::Box5) {
       EXPECT_FALSE(o.threw) << o.error;
       ASSERT_EQ(o.host.boxes.size(), 1u);
