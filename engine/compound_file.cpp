@@ -103,7 +103,8 @@ class WindowedFile {
       const bool onward = pos_ == windowStart_ + static_cast<int64_t>(windowLength_);
       fill_ = onward ? std::min(fill_ * 2, kWindow) : kSmallestWindow;
       window_.resize(kWindow);
-      const int64_t n = ReadAt(pos_, window_.data(), std::min<size_t>(fill_, static_cast<size_t>(size_ - pos_)));
+      const size_t want = std::max(fill_, size);  // never less than asked for: the library takes short reads as errors
+      const int64_t n = ReadAt(pos_, window_.data(), static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(want), size_ - pos_)));
       if (n < 0) return -1;
       windowStart_ = pos_;
       windowLength_ = static_cast<size_t>(n);
@@ -126,7 +127,8 @@ class WindowedFile {
       at.OffsetHigh = static_cast<DWORD>(o >> 32);
       DWORD n = 0;
       const DWORD want = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
-      if (!ReadFile(handle_, out + done, want, &n, &at)) return GetLastError() == ERROR_HANDLE_EOF ? done : -1;
+      if (!ReadFile(handle_, out + done, want, &n, &at))
+        return GetLastError() == ERROR_HANDLE_EOF ? static_cast<int64_t>(done) : -1;
 #else
       const ssize_t n = pread(fd_, out + done, size - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
       if (n < 0 && errno == EINTR) continue;
