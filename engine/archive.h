@@ -49,8 +49,9 @@ class Archive {
   // Streams the entry into targetFolder/fileName through a fixed buffer: the
   // data goes to a temporary file beside it and replaces the final name only
   // once its size and CRC-32 match the directory (a compound document's
-  // pictures have no CRC-32 recorded: their size is checked). Throws EngineError, leaving
-  // no temporary file and the old file untouched, or CopyStopped.
+  // pictures have no CRC-32 recorded: only their size is checked). Throws
+  // EngineError, leaving no temporary file and the old file untouched, or
+  // CopyStopped.
   void ExtractTo(int64_t index, const std::u16string& targetFolder, const std::u16string& fileName,
                  const CopyListener& listener = {});
 
