@@ -236,13 +236,14 @@ test::BuiltCompound ChainIntoPastTheEnd() {
   return c;
 }
 
-enum class Ends { Box5, Error };
+enum class Ends { Box5, Error, Report };
 struct HostileCompound {
   const char* what;
   std::string document;
   Ends ends;
   std::string words = {};  // in the error
   Names written = {};      // besides the waiting file
+  std::string third = {};  // when set, what image3.png rightly holds afterwards
 };
 
 TEST(OlderFormats, HostileCompoundFilesEndClearlyAndLoseNothing) {
@@ -255,6 +256,18 @@ TEST(OlderFormats, HostileCompoundFilesEndClearlyAndLoseNothing) {
          c.bytes[48] = '\x70';  // the header's first directory sector
          return c.bytes;
        }(), Ends::Box5},
+      // Chains that loop where the lengths never take the reader: no hang,
+      // and what is read is whole.
+      {"directory chain that loops back on itself", [] {
+         test::BuiltCompound c = test::Presentation(TwoGood());
+         test::SetNextSector(c, 1, 1);  // the directory's one sector, after the one FAT sector
+         return c.bytes;
+       }(), Ends::Report, "", {u"image1.png", u"image2.png"}},
+      {"stream chain whose last sector points to itself", [] {
+         test::BuiltCompound c = test::Presentation(TwoGood() + test::PngBlip(3, "third"));
+         test::SetNextSector(c, c.firstSector[1] + c.sectors[1] - 1, c.firstSector[1] + c.sectors[1] - 1);
+         return c.bytes;
+       }(), Ends::Report, "", {u"image1.png", u"image2.png"}, "third"},
       // Counts that would have the reader reserve gigabytes for its tables.
       {"header claiming millions of mini FAT sectors", [] {
          test::BuiltCompound c = test::Presentation(TwoGood());
@@ -306,10 +319,10 @@ TEST(OlderFormats, HostileCompoundFilesEndClearlyAndLoseNothing) {
 #else
     (void)rise;
 #endif
-    if (c.ends == Ends::Box5) {
+    if (c.ends != Ends::Error) {
       EXPECT_FALSE(o.threw) << o.error;
       ASSERT_EQ(o.host.boxes.size(), 1u);
-      EXPECT_EQ(o.host.boxes[0].box, Box::NotArchive);
+      EXPECT_EQ(o.host.boxes[0].box, c.ends == Ends::Box5 ? Box::NotArchive : Box::Report);
     } else {
       ASSERT_TRUE(o.threw);
       EXPECT_NE(o.error.find(c.words), std::string::npos) << o.error;
@@ -318,7 +331,8 @@ TEST(OlderFormats, HostileCompoundFilesEndClearlyAndLoseNothing) {
     expected.push_back(u"image3.png");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(test::ListFolder(out), expected);
-    EXPECT_TRUE(test::ReadBytes(JoinPath(out, u"image3.png")) == kWaiting) << "the waiting file was replaced";
+    EXPECT_TRUE(test::ReadBytes(JoinPath(out, u"image3.png")) == (c.third.empty() ? kWaiting : c.third))
+        << "image3.png holds something else";
     if (!c.written.empty()) {
       EXPECT_EQ(test::ReadBytes(JoinPath(out, u"image1.png")), kFirst);
       EXPECT_EQ(test::ReadBytes(JoinPath(out, u"image2.png")), kSecond);
