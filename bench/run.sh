@@ -69,4 +69,27 @@ for f in slides.pptx many.docx video.pptx; do
   printf '%-12s %-14s %9.2f %10s %10.1f   (Wine/native %.2f)\n' "$f" pelmora-wine "${T[pelmora-wine]}" - "$(awk -v k="${M[pelmora-wine]}" 'BEGIN{print k/1024}')" "$(awk -v a="${T[pelmora-wine]}" -v b="${T[pelmora]}" 'BEGIN{print (b>0)?a/b:0}')"
   rm -rf "$work"/out-* "$work/ref"
 done
+# The older format against the newer on the same 200 MB of pictures: the
+# .ppt path (libolecf, the picture store's walk) may take at most 1.5 times
+# the .pptx path.
+bash scripts/build.sh native make_ppt_twin >/dev/null
+[ -f "$docs/twin.ppt" ] || build/native/bench/make_ppt_twin "$docs/twin.pptx" "$docs/twin.ppt"
+declare -A P=()
+for f in twin.pptx twin.ppt; do
+  times=()
+  for ((r = 0; r < runs; r++)); do
+    out=$work/out-$f; rm -rf "$out"
+    sync
+    /usr/bin/time -f "%e" -o "$work/time.txt" "$cli" -o "$out" "$docs/$f" >/dev/null
+    times+=("$(cat "$work/time.txt")")
+  done
+  P[$f]=$(printf '%s\n' "${times[@]}" | median)
+done
+if ! diff -rq "$work/out-twin.pptx" "$work/out-twin.ppt" >/dev/null; then
+  echo "bench: the .ppt and .pptx twins gave different files" >&2; exit 1
+fi
+printf '%-12s %-14s %9.2f   (.ppt/.pptx %.2f)\n' twin.pptx pelmora "${P[twin.pptx]}" 1
+printf '%-12s %-14s %9.2f   (.ppt/.pptx %.2f)\n' twin.ppt pelmora "${P[twin.ppt]}" \
+  "$(awk -v a="${P[twin.ppt]}" -v b="${P[twin.pptx]}" 'BEGIN{print (b>0)?a/b:0}')"
+rm -rf "$work"/out-twin.*
 "$WINESERVER" -k || true

@@ -39,7 +39,7 @@ DocumentList CollectDocuments(const std::vector<std::u16string>& given, bool rec
         taken.push_back(file);
     }
     if (taken.empty()) {
-      list.problems.push_back(u"文件夹中没有 .docx、.xlsx 或 .pptx 文档：" + item);
+      list.problems.push_back(u"文件夹中没有受支持的文档：" + item);
       continue;
     }
     std::sort(taken.begin(), taken.end());

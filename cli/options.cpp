@@ -97,8 +97,9 @@ bool IsReversed(const std::u16string& item) {
 
 const char16_t kUsage[] =
     u"用法：pelmora-cli [选项] 文档或文件夹...\n"
-    u"把 .docx、.xlsx、.pptx 文档中的图片和其它媒体文件原样复制到文件夹中。\n"
-    u"给出文件夹时，处理其中所有 .docx、.xlsx、.pptx 文档（按路径排序，跳过 Office 的 ~$ 临时文件）。\n"
+    u"把 Office、WPS 和 OpenDocument 文档（.docx .xlsx .pptx .doc .xls .ppt .wps .et .dps .odt .ods .odp）\n"
+    u"中的图片和其它媒体文件原样复制到文件夹中。\n"
+    u"给出文件夹时，处理其中所有这些文档（按路径排序，跳过 Office 的 ~$ 临时文件）。\n"
     u"\n"
     u"  -o, --to 文件夹        保存图片的文件夹（未用 --same-name 时必须指定，试运行除外）\n"
     u"  -s, --same-name        每个文档保存到它旁边与它同名的文件夹\n"

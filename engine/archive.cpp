@@ -12,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "compound_document.h"
+#include "document_kind.h"
 #include "errors.h"
 #include "final_names.h"
 #include "fs.h"
@@ -435,6 +437,14 @@ class EntryReader {
   bool streamEnded_ = false;
 };
 
+// A picture's next block, its faults told as the archive's own.
+int64_t ReadPicture(BlipReader& reader, char* out, size_t want, Fault* fault) {
+  BlipReader::Fault f = BlipReader::Fault::None;
+  const int64_t n = reader.Read(out, want, &f);
+  if (n < 0) *fault = f == BlipReader::Fault::Data ? Fault::Data : Fault::Read;
+  return n;
+}
+
 }  // namespace
 
 // How an entry is stored, read once with the directory: every look at an
@@ -446,6 +456,7 @@ struct EntryStorage {
 
 struct Archive::Impl {
   zip_t* za = nullptr;
+  std::unique_ptr<CompoundDocument> compound;  // instead of za, for a compound file
   std::vector<ArchiveEntry> entries;
   std::vector<EntryStorage> storage;
   // Made on the first extraction, reused for every entry.
@@ -485,6 +496,9 @@ struct Archive::Impl {
 };
 
 bool Archive::IsValid(const std::u16string& path) {
+  // A compound file's header, allocation tables and directory, as a ZIP
+  // archive's directory: damage in the streams shows when they are read.
+  if (SniffContainer(path) == Container::Compound) return CompoundDocument::IsValid(path);
   int code = 0;
   zip_t* za = OpenArchive(path, &code);
   if (!za) return false;
@@ -493,9 +507,6 @@ bool Archive::IsValid(const std::u16string& path) {
 }
 
 Archive::Archive(const std::u16string& path) : impl_(new Impl) {
-  int code = 0;
-  impl_->za = OpenArchive(path, &code);
-  if (!impl_->za) throw EngineError(u"无法打开文档：" + path + u"（" + OpenFailureReason(code) + u"）");
 #ifndef _WIN32
   struct stat source;
   if (stat(U16ToUtf8(path).c_str(), &source) == 0) {
@@ -503,6 +514,13 @@ Archive::Archive(const std::u16string& path) : impl_(new Impl) {
     impl_->sourceInode = source.st_ino;
   }
 #endif
+  if (SniffContainer(path) == Container::Compound) {
+    OpenCompound(path);
+    return;
+  }
+  int code = 0;
+  impl_->za = OpenArchive(path, &code);
+  if (!impl_->za) throw EngineError(u"无法打开文档：" + path + u"（" + OpenFailureReason(code) + u"）");
 
   const zip_int64_t count = zip_get_num_entries(impl_->za, 0);
   const unsigned codePage = LegacyNameCodePage();
@@ -543,7 +561,27 @@ Archive::Archive(const std::u16string& path) : impl_(new Impl) {
   }
 }
 
+void Archive::OpenCompound(const std::u16string& path) {
+  try {
+    impl_->compound = std::make_unique<CompoundDocument>(path);
+  } catch (const CompoundStructureError& e) {
+    throw EngineError(u"无法打开文档：" + path + u"（" + e.reason + u"）");
+  } catch (const EngineError& e) {
+    throw EngineError(u"无法打开文档：" + path + u"（" + e.message() + u"）");
+  }
+  const std::vector<BlipPicture>& pictures = impl_->compound->Pictures();
+  impl_->entries.reserve(pictures.size());
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    ArchiveEntry e;
+    e.name = BlipFileName(pictures[i], i + 1);
+    e.size = static_cast<int64_t>(pictures[i].size);
+    impl_->entries.push_back(std::move(e));
+  }
+}
+
 Archive::~Archive() = default;
+
+bool Archive::EntriesAreMedia() const { return impl_->compound != nullptr; }
 
 int64_t Archive::Count() const { return static_cast<int64_t>(impl_->entries.size()); }
 
@@ -555,16 +593,23 @@ std::u16string Archive::ExtractTo(int64_t index, const std::u16string& targetFol
   // The job has checked the name already; this keeps every write inside the folder.
   const std::u16string nameProblem = FileNameProblem(fileName);
   if (!nameProblem.empty()) throw EngineError(u"图片文件名无法使用：" + entry.name + u"（" + nameProblem + u"）");
-  const zip_uint64_t zi = static_cast<zip_uint64_t>(index);
-  const EntryStorage& storage = impl_->storage[static_cast<size_t>(index)];
-  if (storage.encrypted) Fail(Fault::Encrypted, entry.name);
-  if (!zip_compression_method_supported(storage.method, 0)) Fail(Fault::Method, entry.name);
-
   if (!impl_->PrepareExtraction()) Fail(Fault::Data, entry.name);
   std::vector<char>& buffer = impl_->buffer;
   EntryReader in(&impl_->inflater, &impl_->rawBuffer);
   Fault fault = Fault::Read;
-  if (!in.Open(impl_->za, zi, storage.method, &fault)) Fail(fault, entry.name);
+  // A compound document's picture comes through its own reader; everything
+  // from here on is the same for both.
+  std::unique_ptr<BlipReader> picture;
+  if (impl_->compound) {
+    const BlipPicture& p = impl_->compound->Pictures().at(static_cast<size_t>(index));
+    if (p.damage) throw EngineError(u"图片文件已损坏：" + entry.name + u"（" + p.damage + u"）");
+    picture = std::make_unique<BlipReader>(p, &impl_->rawBuffer);
+  } else {
+    const EntryStorage& storage = impl_->storage[static_cast<size_t>(index)];
+    if (storage.encrypted) Fail(Fault::Encrypted, entry.name);
+    if (!zip_compression_method_supported(storage.method, 0)) Fail(Fault::Method, entry.name);
+    if (!in.Open(impl_->za, static_cast<zip_uint64_t>(index), storage.method, &fault)) Fail(fault, entry.name);
+  }
 
   TempFile out(targetFolder, impl_->tempNames);
   if (!out.IsOpen()) Fail(Fault::CreateTemp, entry.name);
@@ -580,11 +625,11 @@ std::u16string Archive::ExtractTo(int64_t index, const std::u16string& targetFol
     // Ask for one byte more than the record leaves, so longer data shows.
     const uint64_t left = expected - written;
     const size_t want = left >= block ? block : static_cast<size_t>(left) + 1;
-    const int64_t n = in.Read(buffer.data(), want, &fault);
+    const int64_t n = picture ? ReadPicture(*picture, buffer.data(), want, &fault) : in.Read(buffer.data(), want, &fault);
     if (n < 0) Fail(fault, entry.name);
     if (n == 0) break;
     if (static_cast<uint64_t>(n) > left) Fail(Fault::Length, entry.name);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
+    if (!picture) crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
     if (!out.Write(buffer.data(), static_cast<size_t>(n))) Fail(Fault::Write, entry.name);
     written += static_cast<uint64_t>(n);
     const int64_t took = TickCountMs() - blockStart;
@@ -595,7 +640,7 @@ std::u16string Archive::ExtractTo(int64_t index, const std::u16string& targetFol
     blockStart = TickCountMs();
   }
   if (written != expected) Fail(Fault::Length, entry.name);
-  if (static_cast<uint32_t>(crc) != entry.crc) Fail(Fault::Crc, entry.name);
+  if (!impl_->compound && static_cast<uint32_t>(crc) != entry.crc) Fail(Fault::Crc, entry.name);
 
   out.SetTimes(entry.mtime);
   if (!out.Close()) Fail(Fault::Write, entry.name);

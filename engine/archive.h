@@ -1,5 +1,7 @@
-// A document read as a ZIP archive, over libzip. Read-only; other writers
-// are kept out while it is open, readers are not.
+// A document read as a set of entries: a ZIP archive over libzip, or the
+// pictures of an older binary document (a compound file) as entries named
+// image1.jpeg, image2.png, ... Read-only; other writers are kept out while
+// it is open, readers are not.
 #pragma once
 #include <cstdint>
 #include <ctime>
@@ -42,18 +44,24 @@ class Archive {
 
   int64_t Count() const;
   const ArchiveEntry& Entry(int64_t index) const;
+  // True for a compound document: its entries are its pictures, with no
+  // folders around them.
+  bool EntriesAreMedia() const;
 
   // Streams the entry into targetFolder/fileName through a fixed buffer: the
   // data goes to a temporary file beside it and takes its final name only
-  // once its size and CRC-32 match the directory. Which name, and what
-  // becomes of a file holding it, names decides (by default: replaced).
-  // Returns the file name taken, empty when the entry was skipped. Throws
-  // EngineError, leaving no temporary file and the old file untouched, or
-  // CopyStopped.
+  // once its size and CRC-32 match the directory (a compound document's
+  // pictures have no CRC-32 recorded: only their size is checked). Which
+  // name, and what becomes of a file holding it, names decides (by default:
+  // replaced). Returns the file name taken, empty when the entry was
+  // skipped. Throws EngineError, leaving no temporary file and the old file
+  // untouched, or CopyStopped.
   std::u16string ExtractTo(int64_t index, const std::u16string& targetFolder, const std::u16string& fileName,
                            const CopyListener& listener = {}, FinalNames* names = nullptr);
 
  private:
+  void OpenCompound(const std::u16string& path);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -29,12 +29,13 @@ JobResult Refuse(JobHost& host, Box box, JobField field, const std::u16string& s
   return r;
 }
 
-// The entries the job takes: in the media folder, with a bare name (the
-// folder's own entry has none and is passed over), and wanted by the filter
-// as the host has it now.
-bool IsTaken(const ArchiveEntry& e, const std::u16string& mediaFolder, const FilterSnapshot& filter) {
+// The entries the job takes: in the media folder (every entry of a compound
+// document is a picture), with a bare name (the folder's own entry has none
+// and is passed over), and wanted by the filter as the host has it now.
+bool IsTaken(const Archive& archive, const ArchiveEntry& e, const std::u16string& mediaFolder,
+             const FilterSnapshot& filter) {
   if (e.isDirectory || BareName(e.name).empty()) return false;
-  return IsInMediaFolder(e.name, mediaFolder) && IsEntryWanted(filter, e.name, e.size);
+  return (archive.EntriesAreMedia() || IsInMediaFolder(e.name, mediaFolder)) && IsEntryWanted(filter, e.name, e.size);
 }
 
 // Sizes come from the directory and may lie: a sum past the signed range
@@ -111,7 +112,7 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
       }
       const FilterSnapshot filter = host.ReadFilter();
       const ArchiveEntry& e = archive.Entry(i);
-      if (IsTaken(e, mediaFolder, filter)) planned = SaturatingAdd(planned, e.size);
+      if (IsTaken(archive, e, mediaFolder, filter)) planned = SaturatingAdd(planned, e.size);
     }
     if (!stopped && input.checkFreeSpace && !listOnly) {
       const int64_t free = FreeSpaceForTarget(target, input.freeSpace);
@@ -143,7 +144,7 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
       }
       const FilterSnapshot filter = host.ReadFilter();
       const ArchiveEntry& e = archive.Entry(i);
-      if (!IsTaken(e, mediaFolder, filter)) continue;
+      if (!IsTaken(archive, e, mediaFolder, filter)) continue;
       const std::u16string bare = BareName(e.name);
       const std::u16string problem = FileNameProblem(bare);
       if (!problem.empty()) throw EngineError(u"图片文件名无法使用：" + e.name + u"（" + problem + u"）");

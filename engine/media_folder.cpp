@@ -14,10 +14,22 @@ struct DocumentKind {
   const char16_t* mediaFolder;
 };
 
+// The older names stand here for a ZIP archive saved under them: Word, for
+// one, saves a .docx as .doc at times, and WPS its Office Open XML files as
+// .wps, .et and .dps.
 constexpr DocumentKind kDocumentKinds[] = {
     {u".docx", u"\\word\\media"},
     {u".xlsx", u"\\xl\\media"},
     {u".pptx", u"\\ppt\\media"},
+    {u".doc", u"\\word\\media"},
+    {u".xls", u"\\xl\\media"},
+    {u".ppt", u"\\ppt\\media"},
+    {u".wps", u"\\word\\media"},
+    {u".et", u"\\xl\\media"},
+    {u".dps", u"\\ppt\\media"},
+    {u".odt", u"Pictures"},
+    {u".ods", u"Pictures"},
+    {u".odp", u"Pictures"},
 };
 
 bool IsSeparator(char16_t c) { return c == u'/' || c == u'\\'; }

@@ -4,8 +4,9 @@
 
 namespace pelmora {
 
-// u"\\word\\media", u"\\xl\\media" or u"\\ppt\\media" by the path's extension
-// (ASCII case ignored); empty for any other extension.
+// The media folder of a ZIP document by the path's extension (ASCII case
+// ignored): u"\\word\\media", u"\\xl\\media" or u"\\ppt\\media" for Office's and
+// WPS's kinds, u"Pictures" for OpenDocument's; empty for any other extension.
 std::u16string MediaFolderFor(const std::u16string& documentPath);
 
 // The entry name read as a relative path ("/" and "\" separate, "." and ".."

@@ -1,10 +1,10 @@
 // The quick gate for a document path: the right extension, nobody else has
-// it open, and it starts like a ZIP archive with entries.
+// it open, and it starts like a ZIP archive with entries or a compound file.
 #include "office_file.h"
 
 #include <array>
-#include <cstring>
 
+#include "document_kind.h"
 #include "fs.h"
 #include "text.h"
 
@@ -20,17 +20,25 @@
 namespace pelmora {
 namespace {
 
-const std::array<const char16_t*, 3> kOfficeExtensions = {u".docx", u".xlsx", u".pptx"};
-const unsigned char kLocalHeaderSignature[4] = {0x50, 0x4B, 0x03, 0x04};
+// In the order the open dialog lists them.
+const std::array<const char16_t*, 12> kOfficeExtensions = {
+    u".docx", u".xlsx", u".pptx",                       // Office Open XML
+    u".doc",  u".xls",  u".ppt",                        // Office's binary formats
+    u".wps",  u".et",   u".dps",                        // WPS, the same structure
+    u".odt",  u".ods",  u".odp",                        // OpenDocument
+};
+constexpr size_t kHeadSize = 8;
 
-// Opens with no sharing and reads the first four bytes; false when either fails.
-bool ReadSignatureExclusively(const std::u16string& path, unsigned char (&head)[4]) {
+// Opens with no sharing and reads up to the first eight bytes; false when
+// the open or the read fails.
+bool ReadHeadExclusively(const std::u16string& path, unsigned char (&head)[kHeadSize], size_t* size) {
 #ifdef _WIN32
   HANDLE h = CreateFileW(SystemPathW(path), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   DWORD got = 0;
-  const bool ok = ReadFile(h, head, 4, &got, nullptr) && got == 4;
+  const bool ok = ReadFile(h, head, kHeadSize, &got, nullptr) != 0;
   CloseHandle(h);
+  *size = got;
   return ok;
 #else
   // No share modes here: an exclusive advisory lock is the nearest thing,
@@ -39,13 +47,15 @@ bool ReadSignatureExclusively(const std::u16string& path, unsigned char (&head)[
   if (fd < 0) return false;
   bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0;
   size_t got = 0;
-  while (ok && got < 4) {
-    const ssize_t n = read(fd, head + got, 4 - got);
+  while (ok && got < kHeadSize) {
+    const ssize_t n = read(fd, head + got, kHeadSize - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else got += static_cast<size_t>(n);
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
   }
   close(fd);  // also drops the lock
+  *size = got;
   return ok;
 #endif
 }
@@ -56,14 +66,26 @@ bool IsOfficeFile(const std::u16string& path) {
   const std::u16string p = TrimControlAndBlank(path);
   if (p.empty() || !FileExists(p)) return false;
   if (!HasOfficeExtension(p)) return false;
-  unsigned char head[4];
-  return ReadSignatureExclusively(p, head) && std::memcmp(head, kLocalHeaderSignature, 4) == 0;
+  unsigned char head[kHeadSize];
+  size_t size = 0;
+  // By content, whatever the name promises: Word saves a .docx as .doc at times.
+  return ReadHeadExclusively(p, head, &size) && ContainerOf(head, size) != Container::Unknown;
 }
 
 bool HasOfficeExtension(const std::u16string& path) {
   for (const char16_t* e : kOfficeExtensions)
     if (EndsWithNoCaseAscii(path, e)) return true;
   return false;
+}
+
+std::u16string OfficeExtensionPatterns() {
+  std::u16string patterns;
+  for (const char16_t* e : kOfficeExtensions) {
+    if (!patterns.empty()) patterns += u';';
+    patterns += u'*';
+    patterns += e;
+  }
+  return patterns;
 }
 
 }  // namespace pelmora

@@ -11,17 +11,21 @@ only=${2:-}
 bash scripts/setup.sh >&2
 cmake -S . -B build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMORA_FUZZ=ON -DPELMORA_SANITIZE=ON -DPELMORA_TESTS=ON >/dev/null
-cmake --build build/fuzz -j"$(nproc)" --target archive_fuzz size_ranges_fuzz make_fuzz_seeds >/dev/null
-for target in archive_fuzz size_ranges_fuzz; do
+cmake --build build/fuzz -j"$(nproc)" --target archive_fuzz size_ranges_fuzz make_fuzz_seeds compound_fuzz make_compound_seeds >/dev/null
+for target in archive_fuzz size_ranges_fuzz compound_fuzz; do
   [ -z "$only" ] || [ "$only" = "$target" ] || continue
   corpus=build/fuzz/corpus/$target
   crashes=build/fuzz/crashes/$target
   mkdir -p "$corpus" "$crashes" "fuzz/regressions/$target"
-  build/fuzz/fuzz/make_fuzz_seeds "$target" "$corpus"
+  if [ "$target" = compound_fuzz ]; then
+    build/fuzz/fuzz/make_compound_seeds tests/fixtures/documents "$corpus"
+  else
+    build/fuzz/fuzz/make_fuzz_seeds "$target" "$corpus"
+  fi
   cp -n fuzz/regressions/$target/* "$corpus/" 2>/dev/null || true
   echo "== $target for ${seconds}s" >&2
   status=0
-  ASAN_OPTIONS=detect_leaks=1 build/fuzz/fuzz/$target "$corpus" -max_total_time="$seconds" \
+  LSAN_OPTIONS=suppressions=$root/fuzz/compound_lsan.supp ASAN_OPTIONS=detect_leaks=1 build/fuzz/fuzz/$target "$corpus" -max_total_time="$seconds" \
     -artifact_prefix="$crashes/" -print_final_stats=1 -rss_limit_mb=2048 -max_len=1048576 2>&1 \
     | grep -E '^(#[0-9]+[[:space:]]+(DONE|INITED)|stat::|==[0-9]+==|SUMMARY)' || status=$?
   for c in "$crashes"/*; do [ -e "$c" ] && cp -n "$c" "fuzz/regressions/$target/"; done

@@ -17,6 +17,7 @@ PACKAGES=(
   locales dpkg-dev
   clang libclang-rt-14-dev
   unzip libarchive-tools p7zip-full
+  libolecf-dev libbfio-dev
 )
 
 need_update=0

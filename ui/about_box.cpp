@@ -36,7 +36,7 @@ const ControlRow kControls[] = {
     {lbl_AppFunction, "lbl_AppFunction", Kind::Label, kForm, 123, 88, 334, 35, kLeftTop, kNoTab, L"批量提取Office文件中的图片", nullptr, nullptr, kNormal, 0, &kFunctionFont},
     {grp_AppMainFunc, "grp_AppMainFunc", Kind::GroupBox, kForm, 38, 162, 503, 207, kLeftTop, kNoTab, L"", nullptr, nullptr, kNormal, 0, nullptr},
     {lab_Introduction, "lab_Introduction", Kind::PlainLabel, grp_AppMainFunc, 31, 41, 441, 124, kLeftTop, kNoTab,
-     L"针对 *.pptx、*.docx 和 *.xlsx 类型的文件\r\n可按类型、大小批量提取其中包含的图片\r\n提取出来的图片质量与原始图片分毫不差\r\n可脱离 Office 程序使用",
+     L"针对 Office、WPS 和 OpenDocument 的新旧格式文档\r\n可按类型、大小批量提取其中包含的图片\r\n提取出来的图片质量与原始图片分毫不差\r\n可脱离 Office 程序使用",
      nullptr, nullptr, kNormal, 0, &kIntroFont},
     {pnl_Author, "pnl_Author", Kind::Frame, kForm, 121, 422, 420, 66, kLeftTop, kNoTab, L"", nullptr, nullptr, kNormal, 0, nullptr},
     {lbl_Author, "lbl_Author", Kind::Label, pnl_Author, 0, 0, 420, 30, kLeftTop, kNoTab, L"作者：Pelmora 开发组", nullptr, nullptr, kNormal, 0, &kAuthorFont},

@@ -2,10 +2,16 @@
 
 #include <wrl/client.h>
 
+#include "office_file.h"
+#include "wide.h"
+
 namespace pelmora {
 namespace {
 
-const COMDLG_FILTERSPEC kOfficeTypes[] = {{L"受支持的文件(*.docx;*.xlsx;*.pptx;)", L"*.docx;*.xlsx;*.pptx"}};
+// One entry for every kind the engine takes, from the engine's own list.
+const std::wstring kOfficePatterns = W(OfficeExtensionPatterns());
+const std::wstring kOfficeTypesName = L"受支持的文件(" + kOfficePatterns + L";)";
+const COMDLG_FILTERSPEC kOfficeTypes[] = {{kOfficeTypesName.c_str(), kOfficePatterns.c_str()}};
 
 HRESULT SystemDialog(IFileOpenDialog** dialog) {
   return CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,

@@ -210,7 +210,7 @@ TEST(CommandLineBatch, RefusedDocumentsAreNamedAndTheOthersGoOn) {
   const CliRun r = RunCli({u"-o", u"out", u"in", u"empty", u"missing.pptx"}, t.dir.path());
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_TRUE(Has(r.err, "fake.docx：")) << r.err;
-  EXPECT_TRUE(Has(r.err, "文件夹中没有 .docx、.xlsx 或 .pptx 文档：empty")) << r.err;
+  EXPECT_TRUE(Has(r.err, "文件夹中没有受支持的文档：empty")) << r.err;
   EXPECT_TRUE(Has(r.err, "missing.pptx：当前待处理的文件不存在")) << r.err;
   EXPECT_EQ(test::ListFolder(t.dir / u"out"), (Names{u"chart.emf", u"image1.png"}));
   EXPECT_TRUE(Has(r.out, "共 4 个文档：完成 2 个，拒绝 2 个，出错 0 个；已提取图片 2 张")) << r.out;

@@ -69,10 +69,10 @@ TEST(ExtractionJob, RefusesABadSourceWithItsBox) {
       {dir / u"folder.docx", Box::SourceMissing, u"当前待处理的文件不存在\r请重新指定待处理的 Office 文件",
        u"文件不存在", kBoxIconWarning},
       {dir / u"notes.txt", Box::WrongExtension,
-       u"当前待处理的文件不是 *.docx、*.xlsx 或 *.pptx\r不能作为待处理的 Office 文件", u"不受支持的文件",
+       u"当前待处理的文件不是受支持的文档\r支持 Office、WPS 和 OpenDocument 文档\r不能作为待处理的 Office 文件", u"不受支持的文件",
        kBoxIconWarning},
       {dir / u"fake.docx", Box::NotOfficeFile,
-       u"当前待处理的文件不是真正的 *.docx、*.xlsx 或 *.pptx\r或者正被其它程序使用\r不能作为待处理的 Office 文件",
+       u"当前待处理的文件不是真正的 Office、WPS 或 OpenDocument 文档\r或者正被其它程序使用\r不能作为待处理的 Office 文件",
        u"不受支持的文件", kBoxIconWarning},
       {noEnd, Box::NotArchive,
        u"以下待处理的文件不是真正的 Office 文件\r或者正被其它程序使用中\r请重新设置待处理的 Office 文件\r\r" + noEnd,
@@ -249,6 +249,44 @@ TEST(ExtractionJob, TakesOnlyTheMediaFolderOfTheDocumentKind) {
   EXPECT_EQ(host.boxes[0].flags, kBoxIconInformation | kBoxYesNo);
   EXPECT_EQ(host.opened, Names{out});
   EXPECT_TRUE(host.refused.empty());
+}
+
+// OpenDocument keeps its pictures in Pictures/ at any depth (an embedded
+// object's too); a ZIP document under an older or WPS name is read as the
+// Office Open XML kind that name stands for.
+TEST(ExtractionJob, MediaFolderByKindForOpenDocumentAndZipUnderOlderNames) {
+  TempDir dir;
+  const std::vector<ZipItem> items = {
+      {"mimetype", "application/vnd.oasis.opendocument.text", Store::Stored},
+      {"Pictures/a.png", "aa"},
+      {"Object 1/Pictures/b.jpeg", "bbb"},
+      {"pictures/c.png", "c"},
+      {"Pictures/sub/d.png", "d"},
+      {"word/media/e.png", "eeeee"},
+      {"ppt/media/f.gif", "ffffff"},
+  };
+  const struct {
+    std::u16string name;
+    Names expected;
+  } cases[] = {
+      {u"text.odt", {u"a.png", u"b.jpeg"}},
+      {u"sheet.ODS", {u"a.png", u"b.jpeg"}},
+      {u"show.odp", {u"a.png", u"b.jpeg"}},
+      {u"saved-as.doc", {u"e.png"}},
+      {u"from-wps.wps", {u"e.png"}},
+      {u"deck.dps", {u"f.gif"}},
+      {u"deck.ppt", {u"f.gif"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U16ToUtf8(c.name));
+    const std::u16string doc = SaveDocument(dir, items, c.name);
+    const std::u16string out = dir / (c.name + u".out");
+    RecordingHost host;
+    const JobResult r = RunExtractionJob(Input(doc, out), host);
+    EXPECT_EQ(r.outcome, JobOutcome::Done);
+    EXPECT_EQ(r.count, static_cast<int>(c.expected.size()));
+    EXPECT_EQ(test::ListFolder(out), c.expected);
+  }
 }
 
 TEST(ExtractionJob, AnsweringNoLeavesTheFolderUnopened) {

@@ -31,10 +31,10 @@ TEST(RefusalBox, TextsCaptionsAndIcons) {
   const RefusalCase cases[] = {
       {Box::SourceEmpty, u"尚未指定待处理的 Office 文件\r请前往指定", u"未指定待处理文件", 0x10},
       {Box::SourceMissing, u"当前待处理的文件不存在\r请重新指定待处理的 Office 文件", u"文件不存在", 0x30},
-      {Box::WrongExtension, u"当前待处理的文件不是 *.docx、*.xlsx 或 *.pptx\r不能作为待处理的 Office 文件",
+      {Box::WrongExtension, u"当前待处理的文件不是受支持的文档\r支持 Office、WPS 和 OpenDocument 文档\r不能作为待处理的 Office 文件",
        u"不受支持的文件", 0x30},
       {Box::NotOfficeFile,
-       u"当前待处理的文件不是真正的 *.docx、*.xlsx 或 *.pptx\r或者正被其它程序使用\r不能作为待处理的 Office 文件",
+       u"当前待处理的文件不是真正的 Office、WPS 或 OpenDocument 文档\r或者正被其它程序使用\r不能作为待处理的 Office 文件",
        u"不受支持的文件", 0x30},
       {Box::NotArchive,
        u"以下待处理的文件不是真正的 Office 文件\r或者正被其它程序使用中\r请重新设置待处理的 Office 文件\r\r"

@@ -40,6 +40,7 @@ bool OpensExclusively(const std::u16string& path) {
 
 TEST(IsOfficeFile, ByNameAndContent) {
   TempDir dir;
+  const std::string kCompound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 and more", 17);
   const std::string zip = SmallDocument();
   const struct {
     std::u16string name;
@@ -47,6 +48,22 @@ TEST(IsOfficeFile, ByNameAndContent) {
     bool expected;
   } cases[] = {
       {u"report.docx", zip, true},
+      {u"old.doc", zip, true},  // a .docx saved under the old name: read by content
+      {u"old.doc", kCompound, true},
+      {u"book.XLS", kCompound, true},
+      {u"talk.ppt", kCompound, true},
+      {u"wps.wps", kCompound, true},
+      {u"wps.et", kCompound, true},
+      {u"wps.dps", zip, true},
+      {u"text.odt", zip, true},
+      {u"sheet.ods", zip, true},
+      {u"show.odp", zip, true},
+      {u"encrypted.docx", kCompound, true},  // Office keeps an encrypted package in a compound file
+      {u"cut.doc", kCompound.substr(0, 7), false},
+      {u"text.doc", "just some text", false},
+      {u"template.dot", kCompound, false},
+      {u"template.ott", zip, false},
+      {u"msg.msg", kCompound, false},
       {u"book.xlsx", zip, true},
       {u"talk.pptx", zip, true},
       {u"report.DOCX", zip, true},

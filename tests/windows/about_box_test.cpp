@@ -88,7 +88,7 @@ TEST_F(AboutBoxTest, ShowsItsTextsWhileTheMainWindowIsNormalAndDisabled) {
   EXPECT_EQ(g_seen.date, L"2024.8.19");
   EXPECT_EQ(g_seen.function, L"批量提取Office文件中的图片");
   EXPECT_EQ(g_seen.intro,
-            L"针对 *.pptx、*.docx 和 *.xlsx 类型的文件\r\n可按类型、大小批量提取其中包含的图片\r\n"
+            L"针对 Office、WPS 和 OpenDocument 的新旧格式文档\r\n可按类型、大小批量提取其中包含的图片\r\n"
             L"提取出来的图片质量与原始图片分毫不差\r\n可脱离 Office 程序使用");
   EXPECT_TRUE(IsStayOnTop(window));
   EXPECT_TRUE(IsWindowEnabled(window));

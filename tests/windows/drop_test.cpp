@@ -17,8 +17,8 @@ namespace {
 
 const wchar_t kCaption[] = L"不受支持的文件";
 const wchar_t M1[] = L"当前拖拽的第一个条目是文件夹\r不是受支持的 Office 文件\r不能作为待处理的 Office 文件";
-const wchar_t M2[] = L"当前拖拽的第一个文件不是真正的 *.docx、*.xlsx 或 *.pptx\r或者正被其它程序使用\r不能作为待处理的 Office 文件";
-const wchar_t M3[] = L"当前拖拽的第一个文件后缀名不是 *.docx、*.xlsx 或 *.pptx\r不能作为待处理的 Office 文件";
+const wchar_t M2[] = L"当前拖拽的第一个文件不是真正的 Office、WPS 或 OpenDocument 文档\r或者正被其它程序使用\r不能作为待处理的 Office 文件";
+const wchar_t M3[] = L"当前拖拽的第一个文件不是受支持的文档\r支持 Office、WPS 和 OpenDocument 文档\r不能作为待处理的 Office 文件";
 
 // The block the shell hands over with WM_DROPFILES; the window frees it.
 HDROP DropBlock(const std::vector<std::wstring>& paths) {

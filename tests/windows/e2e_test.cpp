@@ -2,6 +2,8 @@
 // the button pressed, every box read and answered, the files looked at.
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 #include "box_texts.h"
 #include "fixtures.h"
 #include "gui_driver.h"
@@ -244,6 +246,40 @@ TEST_F(Pelmora, DamagedEntryEndsWithAnErrorBox) {
   EXPECT_EQ(seen[0].caption, L"Pelmora");
   EXPECT_FALSE(seen[0].text.empty());
   EXPECT_TRUE(FilesIn(tmp / L"out").empty());
+}
+
+// The older binary documents and OpenDocument, as LibreOffice wrote them
+// (tests/fixtures/documents): the window takes them like any other.
+TEST_F(Pelmora, OlderAndOpenDocumentKinds) {
+  // The build's Unix path, on drive Z: under Wine.
+  std::wstring fixtures = L"Z:" + std::wstring(PELMORA_FIXTURES_DIR_W);
+  for (wchar_t& c : fixtures) c = c == L'/' ? L'\\' : c;
+  const std::string jpeg = ReadBytes(fixtures + L"\\pictures\\photo.jpeg");
+  ASSERT_FALSE(jpeg.empty());
+  const struct {
+    const wchar_t* fixture;
+    const wchar_t* savedAs;
+    const wchar_t* head;
+    size_t files;
+    const wchar_t* jpegName;  // where the JPEG lands, byte for byte
+  } cases[] = {
+      {L"pictures.doc", L"报告.doc", L"已提取图片： 7 张\r", 7, L"image4.jpeg"},
+      {L"pictures.ppt", L"演示.ppt", L"已提取图片： 7 张\r", 7, L"image1.jpeg"},
+      {L"pictures.odt", L"文本.odt", L"已提取图片： 9 张\r", 9, L"10000000000000280000001E71AB2EB8D9A59F18.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.savedAs)));
+    WriteBytes(tmp / c.savedAs, ReadBytes(fixtures + L"\\" + c.fixture));
+    const std::wstring out = tmp / (std::wstring(c.savedAs) + L".out");
+    SetTextOf(Item(edt_SourceFile), tmp / c.savedAs);
+    SetTextOf(Item(edt_FolderPathImgExtract), out);
+    std::vector<SeenBox> seen = RunJob();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, L"提取完毕");
+    EXPECT_EQ(seen[0].text.substr(0, std::wcslen(c.head)), c.head);
+    EXPECT_EQ(FilesIn(out).size(), c.files);
+    EXPECT_TRUE(ReadBytes(out + L"\\" + c.jpegName) == jpeg);
+  }
 }
 
 }  // namespace

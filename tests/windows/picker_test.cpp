@@ -184,7 +184,8 @@ class PickerTest : public MainWindowTest {
 };
 
 const std::vector<std::pair<std::wstring, std::wstring>> kOfficeTypes = {
-    {L"受支持的文件(*.docx;*.xlsx;*.pptx;)", L"*.docx;*.xlsx;*.pptx"}};
+    {L"受支持的文件(*.docx;*.xlsx;*.pptx;*.doc;*.xls;*.ppt;*.wps;*.et;*.dps;*.odt;*.ods;*.odp;)",
+     L"*.docx;*.xlsx;*.pptx;*.doc;*.xls;*.ppt;*.wps;*.et;*.dps;*.odt;*.ods;*.odp"}};
 
 TEST_F(PickerTest, SourceButtonRoutes) {
   TempFolder t;

@@ -1,0 +1,201 @@
+#include "compound_fixtures.h"
+
+#include <zlib.h>
+
+#include <cstring>
+
+
+namespace pelmora::test {
+namespace {
+
+constexpr uint32_t kSectorSize = 512;
+constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr uint32_t kFree = 0xFFFFFFFF;
+constexpr uint32_t kFatSector = 0xFFFFFFFD;
+constexpr uint32_t kDifatSector = 0xFFFFFFFC;
+constexpr uint32_t kHeaderFatEntries = 109;
+constexpr uint32_t kNoStream = 0xFFFFFFFF;
+constexpr uint32_t kEntriesPerFatSector = kSectorSize / 4;
+constexpr uint32_t kEntrySize = 128;
+
+void Put16(std::string& s, size_t at, uint16_t v) {
+  s[at] = static_cast<char>(v & 0xFF);
+  s[at + 1] = static_cast<char>(v >> 8);
+}
+void Put32(std::string& s, size_t at, uint32_t v) {
+  Put16(s, at, static_cast<uint16_t>(v & 0xFFFF));
+  Put16(s, at + 2, static_cast<uint16_t>(v >> 16));
+}
+void Append16(std::string& s, uint16_t v) {
+  s.push_back(static_cast<char>(v & 0xFF));
+  s.push_back(static_cast<char>(v >> 8));
+}
+void Append32(std::string& s, uint32_t v) {
+  Append16(s, static_cast<uint16_t>(v & 0xFFFF));
+  Append16(s, static_cast<uint16_t>(v >> 16));
+}
+uint32_t SectorsFor(size_t bytes) { return static_cast<uint32_t>((bytes + kSectorSize - 1) / kSectorSize); }
+size_t SectorOffset(uint32_t sector) { return kSectorSize * (size_t{sector} + 1); }
+
+// A directory entry: name, type, siblings and child, first sector, size.
+void WriteEntry(std::string& s, size_t at, const std::string& name, uint8_t type, uint32_t right, uint32_t child,
+                uint32_t first, uint32_t size) {
+  for (size_t i = 0; i < name.size() && i < 31; ++i) Put16(s, at + 2 * i, static_cast<uint8_t>(name[i]));
+  Put16(s, at + 64, static_cast<uint16_t>(2 * (name.size() + 1)));
+  s[at + 66] = static_cast<char>(type);
+  s[at + 67] = 1;  // black
+  Put32(s, at + 68, kNoStream);
+  Put32(s, at + 72, right);
+  Put32(s, at + 76, child);
+  Put32(s, at + 116, first);
+  Put32(s, at + 120, size);
+}
+
+std::string Blip(uint16_t instance, uint16_t type, uint32_t uid, const std::string& rest) {
+  std::string r;
+  Append16(r, static_cast<uint16_t>(instance << 4));
+  Append16(r, type);
+  Append32(r, static_cast<uint32_t>(16 + rest.size()));
+  std::string id(16, '\x5A');
+  std::memcpy(&id[0], &uid, sizeof uid);
+  return r + id + rest;
+}
+
+}  // namespace
+
+BuiltCompound BuildCompound(const std::vector<CompoundStream>& streams) {
+  BuiltCompound c;
+  const uint32_t dirSectors = SectorsFor((streams.size() + 1) * kEntrySize);
+  uint32_t dataSectors = 0;
+  for (const CompoundStream& s : streams) dataSectors += SectorsFor(s.data.size());
+  // FAT sectors past the header's 109 are listed in DIFAT sectors of 127 each.
+  uint32_t fatSectors = 1, difatSectors = 0;
+  for (;;) {
+    difatSectors = fatSectors > kHeaderFatEntries ? (fatSectors - kHeaderFatEntries + 126) / 127 : 0;
+    if (uint64_t{fatSectors} * kEntriesPerFatSector >= uint64_t{fatSectors} + difatSectors + dirSectors + dataSectors) break;
+    ++fatSectors;
+  }
+  const uint32_t firstDir = fatSectors + difatSectors;
+  const uint32_t total = firstDir + dirSectors + dataSectors;
+
+  std::string& b = c.bytes;
+  b.assign(SectorOffset(total), '\0');
+  const unsigned char signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  std::memcpy(&b[0], signature, 8);
+  Put16(b, 24, 0x003E);
+  Put16(b, 26, 0x0003);
+  Put16(b, 28, 0xFFFE);
+  Put16(b, 30, 9);
+  Put16(b, 32, 6);
+  Put32(b, 44, fatSectors);
+  Put32(b, 48, firstDir);  // the directory follows the FAT and the DIFAT
+  Put32(b, 56, 0);         // no stream is small enough for the mini stream
+  Put32(b, 60, kEndOfChain);
+  Put32(b, 68, difatSectors ? fatSectors : kEndOfChain);
+  Put32(b, 72, difatSectors);
+  for (uint32_t i = 0; i < kHeaderFatEntries; ++i) Put32(b, 76 + 4 * i, i < fatSectors ? i : kFree);
+  for (uint32_t d = 0; d < difatSectors; ++d) {
+    const size_t at = SectorOffset(fatSectors + d);
+    for (uint32_t k = 0; k < 127; ++k) {
+      const uint32_t fatIndex = kHeaderFatEntries + d * 127 + k;
+      Put32(b, at + 4 * k, fatIndex < fatSectors ? fatIndex : kFree);
+    }
+    Put32(b, at + 4 * 127, d + 1 < difatSectors ? fatSectors + d + 1 : kEndOfChain);
+  }
+
+  std::vector<uint32_t> fat(size_t{fatSectors} * kEntriesPerFatSector, kFree);
+  for (uint32_t i = 0; i < fatSectors; ++i) fat[i] = kFatSector;
+  for (uint32_t i = 0; i < difatSectors; ++i) fat[fatSectors + i] = kDifatSector;
+  for (uint32_t i = 0; i < dirSectors; ++i) fat[firstDir + i] = i + 1 < dirSectors ? firstDir + i + 1 : kEndOfChain;
+  uint32_t next = firstDir + dirSectors;
+  const size_t dir = SectorOffset(firstDir);
+  WriteEntry(b, dir, "Root Entry", 5, kNoStream, streams.empty() ? kNoStream : 1, kEndOfChain, 0);
+  for (size_t i = 0; i < streams.size(); ++i) {
+    const CompoundStream& s = streams[i];
+    const uint32_t n = SectorsFor(s.data.size());
+    const uint32_t first = n ? next : kEndOfChain;
+    for (uint32_t k = 0; k < n; ++k) fat[next + k] = k + 1 < n ? next + k + 1 : kEndOfChain;
+    if (!s.data.empty()) std::memcpy(&b[SectorOffset(next)], s.data.data(), s.data.size());
+    const size_t at = dir + (i + 1) * kEntrySize;
+    WriteEntry(b, at, s.name, 2, i + 1 < streams.size() ? static_cast<uint32_t>(i + 2) : kNoStream, kNoStream, first,
+               static_cast<uint32_t>(s.data.size()));
+    c.firstSector.push_back(first);
+    c.sectors.push_back(n);
+    c.directoryEntry.push_back(at);
+    next += n;
+  }
+  for (size_t i = 0; i < fat.size(); ++i) Put32(b, SectorOffset(static_cast<uint32_t>(i / kEntriesPerFatSector)) + 4 * (i % kEntriesPerFatSector), fat[i]);
+  return c;
+}
+
+void SetNextSector(BuiltCompound& c, uint32_t sector, uint32_t next) {
+  Put32(c.bytes, SectorOffset(sector / kEntriesPerFatSector) + 4 * (sector % kEntriesPerFatSector), next);
+}
+
+void SetFirstSector(BuiltCompound& c, size_t stream, uint32_t sector) {
+  Put32(c.bytes, c.directoryEntry.at(stream) + 116, sector);
+}
+
+std::string PngBlip(uint32_t uid, const std::string& data) { return Blip(0x6E0, 0xF01E, uid, "\xFF" + data); }
+std::string JpegBlip(uint32_t uid, const std::string& data) { return Blip(0x46A, 0xF01D, uid, "\xFF" + data); }
+std::string DibBlip(uint32_t uid, const std::string& dib) { return Blip(0x7A8, 0xF01F, uid, "\xFF" + dib); }
+
+std::string MetafileBlip(bool wmf, uint32_t uid, const std::string& metafile, bool compressed, uint32_t statedSize,
+                         const int32_t (&bounds)[4], int32_t emuWidth) {
+  std::string stored = metafile;
+  if (compressed) {
+    uLongf n = compressBound(static_cast<uLong>(metafile.size()));
+    stored.assign(n, '\0');
+    compress2(reinterpret_cast<Bytef*>(&stored[0]), &n, reinterpret_cast<const Bytef*>(metafile.data()),
+              static_cast<uLong>(metafile.size()), 9);
+    stored.resize(n);
+  }
+  std::string h;
+  Append32(h, statedSize ? statedSize : static_cast<uint32_t>(metafile.size()));
+  for (int32_t v : bounds) Append32(h, static_cast<uint32_t>(v));
+  Append32(h, static_cast<uint32_t>(emuWidth));
+  Append32(h, static_cast<uint32_t>(emuWidth / 2));
+  Append32(h, static_cast<uint32_t>(stored.size()));
+  h.push_back(compressed ? '\x00' : '\xFE');
+  h.push_back('\xFE');
+  return wmf ? Blip(0x216, 0xF01B, uid, h + stored) : Blip(0x3D4, 0xF01A, uid, h + stored);
+}
+
+BuiltCompound Presentation(const std::string& pictures) {
+  return BuildCompound({{"PowerPoint Document", std::string(600, '\0')}, {"Pictures", pictures}});
+}
+
+BuiltCompound WordDocument(const std::string& table, const std::string& data) {
+  // The FIB: its identifier, the 1Table flag, the counts of its parts and,
+  // as the 51st offset-length pair, where the drawing group lies.
+  std::string fib(1024, '\0');
+  Put16(fib, 0, 0xA5EC);
+  Put16(fib, 0x0A, 0x0200);
+  Put16(fib, 32, 14);
+  Put16(fib, 62, 22);
+  Put16(fib, 152, 0x5D);
+  Put32(fib, 154 + 50 * 8, 0);
+  Put32(fib, 154 + 50 * 8 + 4, static_cast<uint32_t>(table.size()));
+  return BuildCompound({{"WordDocument", fib}, {"1Table", table}, {"Data", data}});
+}
+
+BuiltCompound Workbook(const std::string& records) { return BuildCompound({{"Workbook", records}}); }
+
+std::string Dib24(int32_t width, int32_t height, uint32_t seed) {
+  std::string d;
+  Append32(d, 40);
+  Append32(d, static_cast<uint32_t>(width));
+  Append32(d, static_cast<uint32_t>(height));
+  Append16(d, 1);
+  Append16(d, 24);
+  for (int i = 0; i < 6; ++i) Append32(d, 0);
+  const size_t stride = (static_cast<size_t>(width) * 24 + 31) / 32 * 4;
+  std::string pixels(stride * static_cast<size_t>(height), '\0');
+  for (char& c : pixels) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 16);
+  }
+  return d + pixels;
+}
+
+}  // namespace pelmora::test

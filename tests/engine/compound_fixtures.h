@@ -1,0 +1,52 @@
+// Compound files made on the spot for the tests of the older formats: a
+// small writer of version 3 compound files (512-byte sectors, every stream
+// in regular sectors, so the mini stream never comes into it), BLIP records
+// and the damage the hostile tests need.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelmora::test {
+
+struct CompoundStream {
+  std::string name;  // ASCII
+  std::string data;
+};
+
+struct BuiltCompound {
+  std::string bytes;
+  std::vector<uint32_t> firstSector;  // per stream
+  std::vector<uint32_t> sectors;      // per stream
+  std::vector<size_t> directoryEntry;  // per stream: its entry's offset in bytes
+};
+
+BuiltCompound BuildCompound(const std::vector<CompoundStream>& streams);
+
+// The FAT entry of a sector, to point a chain elsewhere.
+void SetNextSector(BuiltCompound& c, uint32_t sector, uint32_t next);
+void SetFirstSector(BuiltCompound& c, size_t stream, uint32_t sector);
+
+// BLIP records. uid tells pictures apart; kinds by their record type.
+std::string PngBlip(uint32_t uid, const std::string& data);
+std::string JpegBlip(uint32_t uid, const std::string& data);
+std::string DibBlip(uint32_t uid, const std::string& dib);
+// An EMF or WMF record: the metafile stored deflated when compressed, with
+// statedSize as its recorded uncompressed size (the real size when 0).
+std::string MetafileBlip(bool wmf, uint32_t uid, const std::string& metafile, bool compressed,
+                         uint32_t statedSize = 0, const int32_t (&bounds)[4] = {0, 0, 0, 0},
+                         int32_t emuWidth = 0);
+
+// A presentation whose Pictures stream holds these records.
+BuiltCompound Presentation(const std::string& pictures);
+// A Word document whose table stream (1Table) is table, its drawing group
+// at offset 0 and as long as table, and whose Data stream is data.
+BuiltCompound WordDocument(const std::string& table, const std::string& data);
+// A workbook whose stream is these BIFF records.
+BuiltCompound Workbook(const std::string& records);
+
+// A DIB: a BITMAPINFOHEADER for a width x height picture of 24 bits and its
+// pixels, made from seed.
+std::string Dib24(int32_t width, int32_t height, uint32_t seed);
+
+}  // namespace pelmora::test

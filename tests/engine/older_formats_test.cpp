@@ -1,0 +1,397 @@
+// The older binary formats (.doc, .xls, .ppt and WPS's names for them) and
+// OpenDocument, through the whole job: documents LibreOffice wrote from
+// known pictures, the two wrappings the program adds (a bitmap file header,
+// a placeable metafile header), and hostile compound files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "compound_fixtures.h"
+#include "errors.h"
+#include "fixtures.h"
+#include "fs.h"
+#include "job.h"
+#include "text.h"
+
+namespace pelmora {
+namespace {
+
+using test::RecordingHost;
+using test::TempDir;
+using Names = std::vector<std::u16string>;
+
+int64_t PlentyOfSpace(char16_t) { return int64_t{1} << 40; }
+int64_t PlentyOfSpaceFor(const std::u16string&) { return int64_t{1} << 40; }
+
+JobInput Input(const std::u16string& source, const std::u16string& target) {
+  JobInput in;
+  in.sourceText = source;
+  in.targetText = target;
+  in.startTick = TickCountMs();
+  in.freeSpace.drive = PlentyOfSpace;
+  in.freeSpace.volume = PlentyOfSpaceFor;
+  return in;
+}
+
+struct Outcome {
+  bool threw = false;
+  std::string error;
+  JobResult result;
+  RecordingHost host;
+};
+
+Outcome RunJob(const JobInput& in) {
+  Outcome o;
+  try {
+    o.result = RunExtractionJob(in, o.host);
+  } catch (const EngineError& e) {
+    o.threw = true;
+    o.error = U16ToUtf8(e.message());
+  }
+  return o;
+}
+
+// The committed fixtures: made by tests/fixtures/documents/make.sh.
+std::u16string Fixture(const std::string& name) {
+  std::u16string p = Utf8ToU16(std::string(PELMORA_FIXTURES_DIR) + "/" + name);
+#ifdef _WIN32
+  // Under Wine the build's Unix path lies on drive Z:.
+  std::replace(p.begin(), p.end(), u'/', u'\\');
+  p = u"Z:" + p;
+#endif
+  return p;
+}
+std::string Picture(const std::string& name) { return test::ReadBytes(Fixture("pictures/" + name)); }
+
+uint16_t U16(const std::string& s, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8);
+}
+uint32_t U32(const std::string& s, size_t at) { return U16(s, at) | static_cast<uint32_t>(U16(s, at + 2)) << 16; }
+
+// A WMF with a placeable header in front whose checksum holds, and whose
+// records are those of the source picture.
+void ExpectPlaceableWmfOf(const std::string& wmf, const std::string& source) {
+  ASSERT_GE(wmf.size(), 22u);
+  EXPECT_EQ(U32(wmf, 0), 0x9AC6CDD7u);
+  uint16_t sum = 0;
+  for (size_t i = 0; i < 20; i += 2) sum ^= U16(wmf, i);
+  EXPECT_EQ(U16(wmf, 20), sum);
+  EXPECT_TRUE(wmf.substr(22) == source.substr(22)) << "the records differ";
+}
+
+// ---- documents LibreOffice wrote -------------------------------------------------
+
+// GIF, BMP and TIFF pictures LibreOffice keeps as PNG in these formats (the
+// script that made the fixtures checks their pixels); JPEG, PNG and EMF it
+// keeps as they were, and WMF with its records as they were.
+TEST(OlderFormats, PicturesOfDocumentsLibreOfficeWrote) {
+  const Names storeOrderXlsPpt = {u"image1.jpeg", u"image2.png", u"image3.png", u"image4.png",
+                                  u"image5.png",  u"image6.emf", u"image7.wmf"};
+  // Word: the floating pictures' store first, then the pictures in the line.
+  const Names storeOrderDoc = {u"image1.png", u"image2.emf", u"image3.wmf", u"image4.jpeg",
+                               u"image5.png", u"image6.png", u"image7.png"};
+  const struct {
+    std::string fixture;
+    std::u16string savedAs;
+    const Names& order;
+  } cases[] = {
+      {"pictures.doc", u"report.doc", storeOrderDoc},  {"pictures.doc", u"report.wps", storeOrderDoc},
+      {"pictures.xls", u"book.xls", storeOrderXlsPpt}, {"pictures.xls", u"book.ET", storeOrderXlsPpt},
+      {"pictures.ppt", u"talk.ppt", storeOrderXlsPpt}, {"pictures.ppt", u"talk.dps", storeOrderXlsPpt},
+      // Read by content, whatever the name says.
+      {"pictures.ppt", u"talk.docx", storeOrderXlsPpt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U16ToUtf8(c.savedAs));
+    TempDir dir;
+    test::WriteBytes(dir / c.savedAs, test::ReadBytes(Fixture(c.fixture)));
+    const std::u16string out = dir / u"out";
+    const Outcome o = RunJob(Input(dir / c.savedAs, out));
+    ASSERT_FALSE(o.threw) << o.error;
+    EXPECT_EQ(o.result.count, 7);
+    Names sorted = c.order;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_EQ(test::ListFolder(out), sorted);
+    Names met;
+    for (const auto& e : o.host.entries) met.push_back(e.first);
+    EXPECT_EQ(met, c.order);
+    int pngs = 0, chart = 0;
+    for (const std::u16string& name : c.order) {
+      const std::string bytes = test::ReadBytes(JoinPath(out, name));
+      if (EndsWithNoCaseAscii(name, u".jpeg")) {
+        EXPECT_TRUE(bytes == Picture("photo.jpeg"));
+      }
+      if (EndsWithNoCaseAscii(name, u".emf")) {
+        EXPECT_TRUE(bytes == Picture("shape.emf"));
+      }
+      if (EndsWithNoCaseAscii(name, u".wmf")) ExpectPlaceableWmfOf(bytes, Picture("shape.wmf"));
+      if (EndsWithNoCaseAscii(name, u".png")) {
+        ++pngs;
+        chart += bytes == Picture("chart.png");
+        EXPECT_EQ(bytes.substr(0, 8), "\x89PNG\r\n\x1A\n");
+      }
+    }
+    EXPECT_EQ(pngs, 4);
+    EXPECT_EQ(chart, 1) << "the PNG is not there byte for byte";
+  }
+}
+
+// OpenDocument keeps every picture as it was, plus LibreOffice's PNG
+// stand-ins for the two metafiles.
+TEST(OlderFormats, OpenDocumentKeepsEveryPictureByteForByte) {
+  const char* const sources[] = {"photo.jpeg", "chart.png", "icon.gif", "scan.bmp", "page.tiff", "shape.emf", "shape.wmf"};
+  for (const char* fixture : {"pictures.odt", "pictures.ods", "pictures.odp"}) {
+    SCOPED_TRACE(fixture);
+    TempDir dir;
+    const std::u16string out = dir / u"out";
+    const Outcome o = RunJob(Input(Fixture(fixture), out));
+    ASSERT_FALSE(o.threw) << o.error;
+    EXPECT_EQ(o.result.count, 9);
+    std::vector<std::string> written;
+    for (const std::u16string& name : test::ListFolder(out)) written.push_back(test::ReadBytes(JoinPath(out, name)));
+    for (const char* s : sources)
+      EXPECT_NE(std::find(written.begin(), written.end(), Picture(s)), written.end()) << s;
+  }
+}
+
+// ---- what the program adds --------------------------------------------------------
+
+TEST(OlderFormats, BitmapFileHeaderPlaceableHeaderAndInflatedMetafiles) {
+  const std::string dib = test::Dib24(5, 3, 7);
+  const std::string emf = test::PatternBytes(3000, 1) + std::string(3000, 'e');
+  // A WMF as Office keeps it: the standard header and records, no placeable header.
+  const std::string wmfRecords = std::string("\x01\x00\x09\x00\x00\x03", 6) + test::PatternBytes(500, 2);
+  const int32_t bounds[4] = {-10, 0, 190, 100};
+  const int32_t emuWidth = 127000;  // 200 units across a 1440th of an inch each
+  TempDir dir;
+  const std::u16string doc = dir / u"talk.ppt";
+  test::WriteBytes(doc, test::Presentation(test::DibBlip(1, dib) + test::MetafileBlip(false, 2, emf, true) +
+                                           test::MetafileBlip(true, 3, wmfRecords, true, 0, bounds, emuWidth) +
+                                           test::MetafileBlip(true, 4, wmfRecords + "x", false, 0, bounds, 0) +
+                                           test::DibBlip(1, dib))  // the same UID again: one picture
+                            .bytes);
+  const std::u16string out = dir / u"out";
+  const Outcome o = RunJob(Input(doc, out));
+  ASSERT_FALSE(o.threw) << o.error;
+  EXPECT_EQ(test::ListFolder(out), (Names{u"image1.bmp", u"image2.emf", u"image3.wmf", u"image4.wmf"}));
+
+  const std::string bmp = test::ReadBytes(JoinPath(out, u"image1.bmp"));
+  ASSERT_EQ(bmp.size(), 14 + dib.size());
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(U32(bmp, 2), bmp.size());
+  EXPECT_EQ(U32(bmp, 6), 0u);
+  EXPECT_EQ(U32(bmp, 10), 14u + 40u);  // no palette at 24 bits
+  EXPECT_TRUE(bmp.substr(14) == dib);
+
+  EXPECT_TRUE(test::ReadBytes(JoinPath(out, u"image2.emf")) == emf);
+
+  const std::string wmf = test::ReadBytes(JoinPath(out, u"image3.wmf"));
+  ExpectPlaceableWmfOf(wmf, std::string(22, '\0') + wmfRecords);
+  EXPECT_EQ(static_cast<int16_t>(U16(wmf, 6)), -10);
+  EXPECT_EQ(U16(wmf, 8), 0);
+  EXPECT_EQ(U16(wmf, 10), 190);
+  EXPECT_EQ(U16(wmf, 12), 100);
+  EXPECT_EQ(U16(wmf, 14), 1440);
+  const std::string stored = test::ReadBytes(JoinPath(out, u"image4.wmf"));
+  ExpectPlaceableWmfOf(stored, std::string(22, '\0') + wmfRecords + "x");
+  EXPECT_EQ(U16(stored, 14), 1440);  // no width to go by: twips
+}
+
+// ---- hostile compound files -------------------------------------------------------
+
+// Two good pictures, then the hostile one, named image3 like a file that
+// already waits in the target and must stay as it was.
+const std::string kFirst = "first picture";
+const std::string kSecond = "second picture";
+const std::string kWaiting = "the picture the user already had";
+std::string TwoGood() { return test::PngBlip(1, kFirst) + test::PngBlip(2, kSecond); }
+
+std::string WithRecordLength(std::string blip, uint32_t length) {
+  for (int i = 0; i < 4; ++i) blip[4 + i] = static_cast<char>(length >> (8 * i));
+  return blip;
+}
+
+std::string LyingDib() {
+  std::string dib = test::Dib24(4, 4, 3);
+  dib[14] = 8;                     // 8 bits a pixel ...
+  dib[32] = '\xA0', dib[33] = 15;  // ... and 4000 palette entries
+  return dib;
+}
+
+test::BuiltCompound CutPictures() {
+  test::BuiltCompound c = test::Presentation(TwoGood() + test::PngBlip(3, test::PatternBytes(5000, 9)));
+  c.bytes.resize(c.bytes.size() - 2048);
+  return c;
+}
+test::BuiltCompound SectorPastTheEnd() {
+  test::BuiltCompound c = test::Presentation(TwoGood() + test::PngBlip(3, test::PatternBytes(5000, 9)));
+  test::SetFirstSector(c, 1, 0x00FFFFF0);
+  return c;
+}
+test::BuiltCompound ChainIntoPastTheEnd() {
+  test::BuiltCompound c = test::Presentation(TwoGood() + test::PngBlip(3, test::PatternBytes(5000, 9)));
+  test::SetNextSector(c, c.firstSector[1] + 2, 0x00FFFFF0);
+  return c;
+}
+
+enum class Ends { Box5, Error, Report };
+struct HostileCompound {
+  const char* what;
+  std::string document;
+  Ends ends;
+  std::string words = {};  // in the error
+  Names written = {};      // besides the waiting file
+  std::string third = {};  // when set, what image3.png rightly holds afterwards
+};
+
+TEST(OlderFormats, HostileCompoundFilesEndClearlyAndLoseNothing) {
+  const HostileCompound cases[] = {
+      {"stream cut short by the end of the file", CutPictures().bytes, Ends::Error, "（复合文档结构已损坏）"},
+      {"first sector past the end", SectorPastTheEnd().bytes, Ends::Error, "（复合文档结构已损坏）"},
+      {"chain that runs past the end", ChainIntoPastTheEnd().bytes, Ends::Error, "（复合文档结构已损坏）"},
+      {"directory sector past the end", [] {
+         test::BuiltCompound c = test::Presentation(TwoGood());
+         c.bytes[48] = '\x70';  // the header's first directory sector
+         return c.bytes;
+       }(), Ends::Box5},
+      // Chains that loop where the lengths never take the reader: no hang,
+      // and what is read is whole.
+      {"directory chain that loops back on itself", [] {
+         test::BuiltCompound c = test::Presentation(TwoGood());
+         test::SetNextSector(c, 1, 1);  // the directory's one sector, after the one FAT sector
+         return c.bytes;
+       }(), Ends::Report, "", {u"image1.png", u"image2.png"}},
+      {"stream chain whose last sector points to itself", [] {
+         test::BuiltCompound c = test::Presentation(TwoGood() + test::PngBlip(3, "third"));
+         test::SetNextSector(c, c.firstSector[1] + c.sectors[1] - 1, c.firstSector[1] + c.sectors[1] - 1);
+         return c.bytes;
+       }(), Ends::Report, "", {u"image1.png", u"image2.png"}, "third"},
+      // Counts that would have the reader reserve gigabytes for its tables.
+      {"header claiming millions of mini FAT sectors", [] {
+         test::BuiltCompound c = test::Presentation(TwoGood());
+         c.bytes[64 + 3] = '\x02';
+         return c.bytes;
+       }(), Ends::Box5},
+      {"header claiming millions of FAT sectors", [] {
+         test::BuiltCompound c = test::Presentation(TwoGood());
+         c.bytes[44 + 3] = '\x02';
+         return c.bytes;
+       }(), Ends::Box5},
+      {"not a compound file past its signature", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(600, 'x'),
+       Ends::Box5},
+      {"BLIP longer than its stream", test::Presentation(TwoGood() + WithRecordLength(test::PngBlip(3, "third"), 100000)).bytes,
+       Ends::Error, "image3.png（图片记录超出了它所在的数据流）", {u"image1.png", u"image2.png"}},
+      {"metafile inflating past its stated size",
+       test::Presentation(TwoGood() + test::MetafileBlip(false, 3, test::PatternBytes(50000, 4), true, 1000)).bytes,
+       Ends::Error, "image3.emf（数据长度与记录不符）", {u"image1.png", u"image2.png"}},
+      {"metafile inflating short of its stated size",
+       test::Presentation(TwoGood() + test::MetafileBlip(false, 3, "short", true, 1000)).bytes, Ends::Error,
+       "image3.emf（数据长度与记录不符）", {u"image1.png", u"image2.png"}},
+      {"compressed metafile that is no deflate stream",
+       test::Presentation(TwoGood() + [] {
+         std::string b = test::MetafileBlip(false, 3, test::PatternBytes(100, 4), true);
+         b[8 + 16 + 34] ^= 0x55;
+         return b;
+       }()).bytes,
+       Ends::Error, "image3.emf（压缩数据无法解开）", {u"image1.png", u"image2.png"}},
+      {"DIB whose header lies", test::Presentation(TwoGood() + test::DibBlip(3, LyingDib())).bytes, Ends::Error,
+       "image3.bmp（位图头部与数据不符）", {u"image1.png", u"image2.png"}},
+      {"encrypted Office Open XML package", test::BuildCompound({{"EncryptedPackage", std::string(700, 'e')}}).bytes,
+       Ends::Error, "文档已加密"},
+      {"compound file of another program", test::BuildCompound({{"Contents", std::string(700, 'c')}}).bytes, Ends::Error,
+       "其中没有 Word、Excel 或 PowerPoint 的内容"},
+  };
+  for (const HostileCompound& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir root;
+    const std::u16string doc = root / u"talk.ppt";
+    test::WriteBytes(doc, c.document);
+    const std::u16string out = JoinPath(root / u"deep", u"out");
+    ForceDirectories(out);
+    test::WriteBytes(JoinPath(out, u"image3.png"), kWaiting);
+    const Names before = test::ListTree(root.path());
+    Outcome o;
+    const int64_t rise = test::PeakMemoryRise([&] { o = RunJob(Input(doc, out)); });
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer holds freed memory back
+    EXPECT_LT(rise, int64_t{32} << 20) << "rose by " << (rise >> 20) << " MiB";
+#else
+    (void)rise;
+#endif
+    if (c.ends != Ends::Error) {
+      EXPECT_FALSE(o.threw) << o.error;
+      ASSERT_EQ(o.host.boxes.size(), 1u);
+      EXPECT_EQ(o.host.boxes[0].box, c.ends == Ends::Box5 ? Box::NotArchive : Box::Report);
+    } else {
+      ASSERT_TRUE(o.threw);
+      EXPECT_NE(o.error.find(c.words), std::string::npos) << o.error;
+    }
+    Names expected = c.written;
+    expected.push_back(u"image3.png");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::ListFolder(out), expected);
+    EXPECT_TRUE(test::ReadBytes(JoinPath(out, u"image3.png")) == (c.third.empty() ? kWaiting : c.third))
+        << "image3.png holds something else";
+    if (!c.written.empty()) {
+      EXPECT_EQ(test::ReadBytes(JoinPath(out, u"image1.png")), kFirst);
+      EXPECT_EQ(test::ReadBytes(JoinPath(out, u"image2.png")), kSecond);
+    }
+    Names after = test::ListTree(root.path());
+    for (const std::u16string& p : after) {
+      if (std::find(before.begin(), before.end(), p) == before.end()) {
+        EXPECT_EQ(p.rfind(u"deep/out/image", 0), 0u) << "unexpected: " << U16ToUtf8(p);
+      }
+    }
+  }
+}
+
+// Counts what a dry run lists, keeping nothing, so that only the job's own
+// memory is measured.
+struct CountingHost : JobHost {
+  int entries = 0;
+  std::u16string last;
+  int ShowBox(const BoxMessage&) override { return kAnswerNo; }
+  void Refused(JobField) override {}
+  FilterSnapshot ReadFilter() override { return {}; }
+  void OnEntry(const std::u16string& name, int64_t) override {
+    ++entries;
+    last = name;
+  }
+};
+
+// A hundred thousand tiny pictures: all listed, in bounded memory; one
+// more than the program keeps track of is refused with a message.
+TEST(OlderFormats, AHundredThousandTinyPictures) {
+  const auto many = [](uint32_t n) {
+    std::string pictures;
+    pictures.reserve(size_t{n} * 26);
+    for (uint32_t i = 0; i < n; ++i) pictures += test::PngBlip(i, "p");
+    return test::Presentation(pictures).bytes;
+  };
+  TempDir dir;
+  test::WriteBytes(dir / u"many.ppt", many(100000));
+  test::WriteBytes(dir / u"toomany.ppt", many(100001));
+  JobInput in = Input(dir / u"many.ppt", dir / u"out");
+  in.dryRun = true;
+  CountingHost host;
+  JobResult result;
+  const int64_t rise = test::PeakMemoryRise([&] { result = RunExtractionJob(in, host); });
+  EXPECT_EQ(result.count, 100000);
+  EXPECT_EQ(host.entries, 100000);
+  EXPECT_EQ(host.last, u"image100000.png");
+#if !defined(__SANITIZE_ADDRESS__)  // AddressSanitizer holds freed memory back
+  ASSERT_GE(rise, 0) << "memory cannot be measured here";
+  EXPECT_LT(rise, int64_t{32} << 20) << "rose by " << (rise >> 20) << " MiB";
+#else
+  (void)rise;
+#endif
+
+  in.sourceText = dir / u"toomany.ppt";
+  const Outcome refused = RunJob(in);
+  ASSERT_TRUE(refused.threw);
+  EXPECT_NE(refused.error.find("超过 100000 张"), std::string::npos) << refused.error;
+}
+
+}  // namespace
+}  // namespace pelmora
