@@ -16,6 +16,7 @@ PACKAGES=(
   locales dpkg-dev
   clang libclang-rt-14-dev
   unzip libarchive-tools p7zip-full
+  qemu-system-x86 debootstrap e2fsprogs
 )
 
 need_update=0

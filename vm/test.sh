@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The 32-bit product run as users get it: every Windows test program of the
+# i686 build tree, the ZIP64 case and a screenshot of the main window, under
+# 32-bit Wine in an emulated Debian 12 machine (this host runs no 32-bit
+# code). One line per program, then "N passed, M failed"; exits non-zero on
+# any failure, including a machine that cannot be built or booted.
+#   vm/test.sh [BUILD_TREE]     (default build/win32, already built)
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(dirname "$here")
+tree=$(cd "${1:-$root/build/win32}" && pwd)
+# Whole-machine bound, and the bound of each program inside it. Emulation
+# runs the programs about ten times slower than Wine on this host.
+guest_limit=${PELMORA_VM_LIMIT:-3000}
+program_limit=${PELMORA_VM_PROGRAM_LIMIT:-1200}
+zip64_size=$(( (1 << 32) + 12345 ))
+
+fail() { echo "vm/test.sh: $*" >&2; exit 1; }
+[ -f "$tree/main/Pelmora.exe" ] && [ -f "$tree/cli/pelmora-cli.exe" ] ||
+  fail "$tree holds no built Pelmora.exe and pelmora-cli.exe; build it first (scripts/build.sh win32)"
+
+stage_start=$SECONDS
+t=$SECONDS
+image=$(bash "$here/image.sh") || fail "the 32-bit test machine cannot be built (reason above)"
+echo "vm32: machine image $image ready in $((SECONDS - t)) s"
+
+work=$(mktemp -d "${TMPDIR:-/var/tmp}/pelmora-vm32.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+share=$work/share
+mkdir -p "$share/tree"
+
+# The test programs, as CTest knows them: every gtest program's discovery file
+# names the program, its folder, its filter and its labels. Those labelled
+# "locale" run (filtered) again under a comma decimal separator, as in
+# scripts/wine-ctest.sh.
+field() { sed -n "s/^ *$1 \[==\[\(.*\)\]==\]\$/\1/p" "$2"; }
+: >"$share/programs.tsv"
+while IFS= read -r inc; do
+  exe=$(field TEST_EXECUTABLE "$inc")
+  [ -n "$exe" ] || fail "cannot read the test program from $inc"
+  dir=$(field TEST_WORKING_DIR "$inc")
+  filter=$(field TEST_FILTER "$inc")
+  name=${exe##*/}
+  lc=""
+  if field TEST_PROPERTIES "$inc" | grep -q 'LABELS;\([^;]*;\)*locale\(;\|$\)'; then
+    lc=de_DE.UTF-8
+    name="$name (LC_ALL=$lc)"
+  fi
+  [ -f "$exe" ] || fail "$exe is not built"
+  printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$exe" "${dir:-${exe%/*}}" "$filter" "$lc" >>"$share/programs.tsv"
+done < <(find "$tree" -name '*_include.cmake' -not -path '*/CMakeFiles/*' | sort)
+[ -s "$share/programs.tsv" ] || fail "no test programs in $tree"
+others=$(find "$tree" -name CTestTestfile.cmake -exec grep -l '^add_test' {} + || true)
+[ -z "$others" ] || fail "tests this stage cannot run (not gtest programs) in: $others"
+
+# The programs and what lies beside them; the machine puts them at the same
+# path on its own disk (the test programs carry paths into the tree).
+(cd "$tree" && find . -type f \( -name '*.exe' -o -name '*.dll' \) -not -path '*/CMakeFiles/*' -print0 |
+   xargs -0 cp --parents -t "$share/tree")
+cp "$here/guest-tests.sh" "$share/command.sh"
+cp "$here/zip64.py" "$share/"
+cat >"$share/job.env" <<EOF
+TREE='$tree'
+PROGRAM_LIMIT=$program_limit
+ZIP64_SIZE=$zip64_size
+EOF
+
+echo "vm32: booting; $(wc -l <"$share/programs.tsv") test programs, then the ZIP64 case"
+t=$SECONDS
+set +e
+# The console without the kernel's and Wine's chatter; boot.sh's own
+# messages go to stderr.
+TMPDIR=$work bash "$here/boot.sh" "$image" "$share" "$guest_limit" |
+  grep --line-buffered '^vm32:\|^pelmora-init:\|^boot.sh:\|Kernel panic\|Oops'
+boot_status=${PIPESTATUS[0]}
+set -e
+echo "vm32: the machine ran for $((SECONDS - t)) s"
+
+results=$share/results/results.tsv
+touch "$results"
+passed=0 failed=0
+# Every program must have a result: one missing means the machine stopped early.
+while IFS=$'\t' read -r name _; do
+  awk -F'\t' -v n="$name" '$2 == n { found = 1 } END { exit !found }' "$results" ||
+    printf 'failed\t%s\t0\tno result: the machine stopped before it ran\n' "$name" >>"$results"
+done < <(cut -f1 "$share/programs.tsv"; printf 'screenshot\nzip64\n')
+
+if [ -f "$share/results/main-window.xwd" ]; then
+  read -r x y w h <"$share/results/main-window.geometry"
+  mkdir -p "$root/out/screenshots"
+  shot=$root/out/screenshots/main-window-32bit.png
+  convert "xwd:$share/results/main-window.xwd" -crop "${w}x${h}+${x}+${y}" +repage "png:$shot" &&
+    echo "vm32: screenshot $shot"
+fi
+for f in "$share"/results/*.log; do
+  [ -f "$f" ] && cp "$f" "$root/out/vm32-$(basename "$f" | tr ' ()=' '____')" 2>/dev/null || true
+done
+
+echo "== 32-bit results"
+while IFS=$'\t' read -r status name seconds detail; do
+  printf '%-7s %s: %s (%s s)\n' "$status" "$name" "$detail" "$seconds"
+  if [ "$status" = passed ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+done <"$results"
+[ "$boot_status" = 0 ] || [ $failed -gt 0 ] || { failed=$((failed + 1)); echo "failed  the machine: boot.sh status $boot_status"; }
+echo "vm32: stage took $((SECONDS - stage_start)) s"
+echo "$passed passed, $failed failed"
+[ $failed = 0 ]
