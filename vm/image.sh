@@ -42,10 +42,13 @@ cleanup() {
 trap 'cleanup' EXIT
 trap 'exit 130' INT TERM
 cleanup
+start=$SECONDS
+# A disk already made for this key (its first boot failed or ran out of
+# time) only needs the first boot again: setup-wine.sh starts the prefix anew.
+if [ ! -f "$work/disk-made" ]; then
 rm -rf "$work"
 mkdir -p "$work"
-start=$SECONDS
-log "building the 32-bit test machine in $image (about 4 minutes)"
+log "building the 32-bit test machine in $image (4 to 15 minutes)"
 
 # The Debian mirror and suites this machine's apt is configured with.
 suite=bookworm
@@ -95,6 +98,7 @@ install -m 755 "$here/init" "$sysroot/sbin/pelmora-init"
 mkdir -p "$sysroot/opt/pelmora/scripts"
 cp "$root/scripts/setup-wine.sh" "$root/scripts/wine-env.sh" "$sysroot/opt/pelmora/scripts/"
 echo pelmora32 >"$sysroot/etc/hostname"
+printf '127.0.0.1\tlocalhost\n127.0.1.1\tpelmora32\n' >"$sysroot/etc/hosts"  # Wine looks its host name up
 kernel=$(ls "$sysroot"/boot/vmlinuz-* | sort -V | tail -n 1)
 [ -f "$kernel" ] || fail "no kernel in the image"
 cp "$kernel" "$work/vmlinuz"
@@ -105,22 +109,26 @@ cp "$sysroot/boot/initrd.img-${kernel##*/vmlinuz-}" "$work/initrd.img"
 truncate -s 12G "$work/rootfs.img"
 step 600 "making the ext4 disk image" mkfs.ext4 -q -F -L pelmora -d "$sysroot" "$work/rootfs.img"
 rm -rf "$sysroot"
+touch "$work/disk-made"
+fi
 
 # The Wine prefix is made by booting the machine once and keeping its disk.
 mkdir -p "$work/share"
 cat >"$work/share/command.sh" <<'EOF'
 set -e
+echo "vm32: making the win32 Wine prefix"
 bash /opt/pelmora/scripts/setup-wine.sh
 source /opt/pelmora/scripts/wine-env.sh
 test "$WINEARCH" = win32 && test -f "$WINEPREFIX/.pelmora-v1"
 "$WINELOADER" cmd /c ver </dev/null
 "$WINESERVER" -k || true
 EOF
-log "first boot: the win32 Wine prefix"
-bash "$here/boot.sh" "$work" "$work/share" 600 --write >>"$work/build.log" 2>&1 ||
+log "first boot: the win32 Wine prefix (1 to 15 minutes)"
+bash "$here/boot.sh" "$work" "$work/share" 1800 --write >>"$work/build.log" 2>&1 ||
   { tail -n 20 "$work/build.log" >&2; fail "the first boot of the test machine failed (log: $work/build.log)"; }
 rm -rf "$work/share" "$work/share.console"
 
+rm -f "$work/disk-made" "$work/build.log"
 touch "$work/ready"
 for old in "$cache"/vm32-*; do
   [ "$old" = "$work" ] || [ "$old" = "$image" ] || rm -rf "$old"

@@ -5,6 +5,9 @@
 # code). One line per program, then "N passed, M failed"; exits non-zero on
 # any failure, including a machine that cannot be built or booted.
 #   vm/test.sh [BUILD_TREE]     (default build/win32, already built)
+# PELMORA_VM_ONLY=REGEX runs only the test programs whose file name matches
+# (the others are named as left out); the ZIP64 case and the screenshot
+# always run.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
@@ -47,8 +50,14 @@ while IFS= read -r inc; do
     name="$name (LC_ALL=$lc)"
   fi
   [ -f "$exe" ] || fail "$exe is not built"
+  if [ -n "${PELMORA_VM_ONLY:-}" ] && ! [[ ${exe##*/} =~ $PELMORA_VM_ONLY ]]; then
+    echo "vm32: $name left out (PELMORA_VM_ONLY=$PELMORA_VM_ONLY)"
+    continue
+  fi
   printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$exe" "${dir:-${exe%/*}}" "$filter" "$lc" >>"$share/programs.tsv"
-done < <(find "$tree" -name '*_include.cmake' -not -path '*/CMakeFiles/*' | sort)
+done < <(find "$tree" -name '*_include.cmake' -not -path '*/CMakeFiles/*' |
+         # The engine and command line first, then the end-to-end programs.
+         awk '{ print (/engine/ ? 0 : /e2e/ ? 1 : 2) "\t" $0 }' | sort | cut -f2)
 [ -s "$share/programs.tsv" ] || fail "no test programs in $tree"
 others=$(find "$tree" -name CTestTestfile.cmake -exec grep -l '^add_test' {} + || true)
 [ -z "$others" ] || fail "tests this stage cannot run (not gtest programs) in: $others"
