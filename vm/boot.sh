@@ -35,7 +35,7 @@ qemu=$!
 trap 'kill "$qemu" 2>/dev/null || true' EXIT
 trap 'exit 130' INT TERM
 start=$SECONDS
-tail -n +1 -f --pid="$qemu" "$console" | tr -d '\r' &
+tail -n +1 -f --pid="$qemu" "$console" | sed -u 's/\r$//' &
 printer=$!
 rc=0
 wait "$qemu" || rc=$?

@@ -40,10 +40,11 @@ start_wine() {
 stop_wine() { timeout -k 5 30 "$WINESERVER" -k 2>/dev/null; sleep 1; }
 t=$SECONDS
 start_wine
-# A crash prints its backtrace into the program's log instead of waiting in
-# Wine's crash window until the time limit.
-timeout -k 5 120 "$WINELOADER" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
-  </dev/null >/dev/null 2>&1
+# A crashed program ends at once, with Wine's one-line report in its log,
+# instead of waiting in the debugger's window until the time limit (and the
+# debugger's backtrace takes long under emulation).
+timeout -k 5 120 "$WINELOADER" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+  /v Debugger /t REG_SZ /d "" /f </dev/null >/dev/null 2>&1
 say "Wine started in $((SECONDS - t)) s"
 
 # gtest's summary lines, or what happened when there is none.

@@ -5,9 +5,12 @@
 # code). One line per program, then "N passed, M failed"; exits non-zero on
 # any failure, including a machine that cannot be built or booted.
 #   vm/test.sh [BUILD_TREE]     (default build/win32, already built)
-# PELMORA_VM_ONLY=REGEX runs only the test programs whose file name matches
-# (the others are named as left out); the ZIP64 case and the screenshot
-# always run.
+# PELMORA_VM_ONLY=REGEX picks the test programs by file name; by default the
+# engine and command-line program and the end-to-end programs against the
+# real Pelmora.exe. The others (the windows in the test's own process, the
+# finders) would take the test command past an hour under emulation on a
+# 2-core machine; they run on the 64-bit build, and are named in the output.
+# PELMORA_VM_ONLY=. runs them all. The ZIP64 case and the screenshot always run.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$here")
@@ -17,6 +20,7 @@ tree=$(cd "${1:-$root/build/win32}" && pwd)
 guest_limit=${PELMORA_VM_LIMIT:-3000}
 program_limit=${PELMORA_VM_PROGRAM_LIMIT:-1200}
 zip64_size=$(( (1 << 32) + 12345 ))
+only=${PELMORA_VM_ONLY:-^(engine_tests|.*e2e.*)\.exe$}
 
 fail() { echo "vm/test.sh: $*" >&2; exit 1; }
 [ -f "$tree/main/Pelmora.exe" ] && [ -f "$tree/cli/pelmora-cli.exe" ] ||
@@ -50,8 +54,8 @@ while IFS= read -r inc; do
     name="$name (LC_ALL=$lc)"
   fi
   [ -f "$exe" ] || fail "$exe is not built"
-  if [ -n "${PELMORA_VM_ONLY:-}" ] && ! [[ ${exe##*/} =~ $PELMORA_VM_ONLY ]]; then
-    echo "vm32: $name left out (PELMORA_VM_ONLY=$PELMORA_VM_ONLY)"
+  if ! [[ ${exe##*/} =~ $only ]]; then
+    echo "vm32: $name left to the 64-bit run (PELMORA_VM_ONLY=$only)"
     continue
   fi
   printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$exe" "${dir:-${exe%/*}}" "$filter" "$lc" >>"$share/programs.tsv"
@@ -83,6 +87,10 @@ TMPDIR=$work bash "$here/boot.sh" "$image" "$share" "$guest_limit" |
   grep --line-buffered '^vm32:\|^pelmora-init:\|^boot.sh:\|Kernel panic\|Oops'
 boot_status=${PIPESTATUS[0]}
 set -e
+if [ "$boot_status" != 0 ]; then
+  echo "vm32: the end of the machine's console:"
+  sed 's/\r$//; s/^/vm32:   /' "$share.console" | tail -n 15
+fi
 echo "vm32: the machine ran for $((SECONDS - t)) s"
 
 results=$share/results/results.tsv
@@ -91,7 +99,7 @@ passed=0 failed=0
 # Every program must have a result: one missing means the machine stopped early.
 while IFS=$'\t' read -r name _; do
   awk -F'\t' -v n="$name" '$2 == n { found = 1 } END { exit !found }' "$results" ||
-    printf 'failed\t%s\t0\tno result: the machine stopped before it ran\n' "$name" >>"$results"
+    printf 'failed\t%s\t0\tno result: the machine stopped before it finished\n' "$name" >>"$results"
 done < <(cut -f1 "$share/programs.tsv"; printf 'screenshot\nzip64\n')
 
 if [ -f "$share/results/main-window.xwd" ]; then
