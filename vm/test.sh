@@ -40,6 +40,9 @@ mkdir -p "$share/tree"
 # names the program, its folder, its filter and its labels. Those labelled
 # "locale" run (filtered) again under a comma decimal separator, as in
 # scripts/wine-ctest.sh.
+# Cases that depend on a real machine's speed (vm/speed-bound-tests) are
+# left out by name.
+slow=$(sed -e 's/#.*//' "$here/speed-bound-tests" | awk 'NF { printf "%s%s", sep, $1; sep = ":" }')
 field() { sed -n "s/^ *$1 \[==\[\(.*\)\]==\]\$/\1/p" "$2"; }
 : >"$share/programs.tsv"
 while IFS= read -r inc; do
@@ -57,6 +60,9 @@ while IFS= read -r inc; do
   if ! [[ ${exe##*/} =~ $only ]]; then
     echo "vm32: $name left to the 64-bit run (PELMORA_VM_ONLY=$only)"
     continue
+  fi
+  if [ -n "$slow" ]; then
+    if [[ $filter == *-* ]]; then filter="$filter:$slow"; else filter="$filter-$slow"; fi
   fi
   printf '%s\t%s\t%s\t%s\t%s\n' "$name" "$exe" "${dir:-${exe%/*}}" "$filter" "$lc" >>"$share/programs.tsv"
 done < <(find "$tree" -name '*_include.cmake' -not -path '*/CMakeFiles/*' |
@@ -78,6 +84,7 @@ PROGRAM_LIMIT=$program_limit
 ZIP64_SIZE=$zip64_size
 EOF
 
+[ -z "$slow" ] || echo "vm32: bound to a real machine's speed, left to the 64-bit run: ${slow//:/, } (vm/speed-bound-tests)"
 echo "vm32: booting; $(wc -l <"$share/programs.tsv") test programs, then the ZIP64 case"
 t=$SECONDS
 set +e
