@@ -80,7 +80,7 @@ run_program() {  # name exe workdir filter lc_all
     result passed "$name" $((SECONDS - t)) "$detail"
   else
     result failed "$name" $((SECONDS - t)) "$detail"
-    grep -a '^\[  FAILED  \] [A-Za-z]' "$log" | sed 's/ ([0-9]* ms)$//' | sort -u | sed 's/^/vm32:   /' | head -n 40
+    grep -a '^\[  FAILED  \] [A-Za-z]' "$log" | sed 's/\r$//; s/ ([0-9]* ms)$//' | sort -u | sed 's/^/vm32:   /' | head -n 40
     # Whatever it left running (a window, a peer, Wine's debugger) goes too.
     stop_wine
     start_wine
