@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The 32-bit product run as users get it: every Windows test program of the
+# The 32-bit product run as users get it: the Windows test programs of the
 # i686 build tree, the ZIP64 case and a screenshot of the main window, under
 # 32-bit Wine in an emulated Debian 12 machine (this host runs no 32-bit
 # code). One line per program, then "N passed, M failed"; exits non-zero on
@@ -8,8 +8,8 @@
 # PELMORA_VM_ONLY=REGEX picks the test programs by file name; by default the
 # engine and command-line program and the end-to-end programs against the
 # real Pelmora.exe. The others (the windows in the test's own process, the
-# finders) would take the test command past an hour under emulation on a
-# 2-core machine; they run on the 64-bit build, and are named in the output.
+# finders) stay with the 64-bit build's run, to keep the whole test command
+# within an hour on a 2-core machine; they are named in the output.
 # PELMORA_VM_ONLY=. runs them all. The ZIP64 case and the screenshot always run.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
