@@ -18,6 +18,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   unzip libarchive-tools p7zip-full
   libolecf-dev libbfio-dev
+  qemu-system-x86 debootstrap e2fsprogs
 )
 
 need_update=0

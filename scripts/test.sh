@@ -28,3 +28,8 @@ fi
 
 echo "== Windows tests under Wine ($PELMORA_WIN_TRIPLE)"
 xvfb-run -a -s "-screen 0 1280x800x24" bash "$root/scripts/wine-ctest.sh" "$PELMORA_WIN_BUILD"
+
+# The 32-bit build itself, as users get it, in an emulated 32-bit machine:
+# its test programs, a document past 4 GiB and a screenshot of its window.
+echo "== Windows, i686 (the product), under 32-bit Wine in an emulated machine"
+bash "$root/vm/test.sh" "$root/build/win32"
