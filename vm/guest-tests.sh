@@ -24,6 +24,8 @@ result() {  # status name seconds detail
 t=$SECONDS
 mkdir -p "$TREE"
 cp -a "$share/tree/." "$TREE/" || { say "cannot copy the programs to the machine's disk"; exit 1; }
+mkdir -p "$SOURCE"
+cp -a "$share/source/." "$SOURCE/" || { say "cannot copy the test documents to the machine's disk"; exit 1; }
 say "programs copied in $((SECONDS - t)) s"
 
 mkdir -p /tmp/fb

@@ -76,10 +76,14 @@ others=$(find "$tree" -name CTestTestfile.cmake -exec grep -l '^add_test' {} + |
 # path on its own disk (the test programs carry paths into the tree).
 (cd "$tree" && find . -type f \( -name '*.exe' -o -name '*.dll' \) -not -path '*/CMakeFiles/*' -print0 |
    xargs -0 cp --parents -t "$share/tree")
+# The documents the tests read from the source tree, put at the same path too.
+mkdir -p "$share/source/tests"
+cp -a "$root/tests/fixtures" "$share/source/tests/"
 cp "$here/guest-tests.sh" "$share/command.sh"
 cp "$here/zip64.py" "$share/"
 cat >"$share/job.env" <<EOF
 TREE='$tree'
+SOURCE='$root'
 PROGRAM_LIMIT=$program_limit
 ZIP64_SIZE=$zip64_size
 EOF

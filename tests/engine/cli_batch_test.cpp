@@ -298,7 +298,9 @@ TEST(CommandLineBatch, DryRunsSayWhatTheyWouldDo) {
     ForceDirectories(dir / u"old");
     test::WriteBytes(Join(dir / u"old", u"image1.png"), "old");
     const std::vector<std::u16string> before = test::ListTree(dir.path());
-    std::vector<std::u16string> args = {u"--dry-run"};
+    // One document at a time: which of two same-named pictures keeps the
+    // plain name follows the documents' order only then.
+    std::vector<std::u16string> args = {u"--dry-run", u"-j", u"1"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.insert(args.end(), {u"a.docx", u"b.docx"});
     const CliRun r = RunCli(args, dir.path());

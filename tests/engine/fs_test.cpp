@@ -185,9 +185,13 @@ TEST(FileSystem, VolumeLabelIsTheDriveLetterAsTypedOrTheVolumeRoot) {
   TempDir dir;
   const std::u16string deep = JoinPath(dir / u"not", u"made");
 #ifdef _WIN32
-  // Without a drive letter: the root of the volume that holds it.
+  // Without a drive letter: the root of the volume that holds it, which is
+  // the drive's root or a folder a volume is mounted on.
   const std::u16string full = FullPath(u"pics");
-  EXPECT_EQ(VolumeLabelFor(u"pics"), full.substr(0, 3));
+  const std::u16string label = VolumeLabelFor(u"pics");
+  ASSERT_GE(label.size(), 3u);
+  EXPECT_EQ(full.compare(0, label.size(), label), 0) << U16ToUtf8(label);
+  EXPECT_EQ(label.back(), u'\\');
 #else
   const std::u16string label = VolumeLabelFor(deep);
   ASSERT_FALSE(label.empty());
