@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "le_bytes.h"
 
 namespace pelmora::test {
 namespace {
@@ -18,22 +19,6 @@ constexpr uint32_t kNoStream = 0xFFFFFFFF;
 constexpr uint32_t kEntriesPerFatSector = kSectorSize / 4;
 constexpr uint32_t kEntrySize = 128;
 
-void Put16(std::string& s, size_t at, uint16_t v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>(v >> 8);
-}
-void Put32(std::string& s, size_t at, uint32_t v) {
-  Put16(s, at, static_cast<uint16_t>(v & 0xFFFF));
-  Put16(s, at + 2, static_cast<uint16_t>(v >> 16));
-}
-void Append16(std::string& s, uint16_t v) {
-  s.push_back(static_cast<char>(v & 0xFF));
-  s.push_back(static_cast<char>(v >> 8));
-}
-void Append32(std::string& s, uint32_t v) {
-  Append16(s, static_cast<uint16_t>(v & 0xFFFF));
-  Append16(s, static_cast<uint16_t>(v >> 16));
-}
 uint32_t SectorsFor(size_t bytes) { return static_cast<uint32_t>((bytes + kSectorSize - 1) / kSectorSize); }
 size_t SectorOffset(uint32_t sector) { return kSectorSize * (size_t{sector} + 1); }
 

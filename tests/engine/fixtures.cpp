@@ -15,6 +15,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "le_bytes.h"
 #include "text.h"
 
 #ifdef _WIN32
@@ -43,18 +44,6 @@ fs::path Native(const std::u16string& s) { return fs::path(U16ToUtf8(s)); }
 std::u16string FromNative(const fs::path& p) { return Utf8ToU16(p.string()); }
 #endif
 
-uint16_t Get16(const std::string& z, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(z[at]) | (static_cast<unsigned char>(z[at + 1]) << 8));
-}
-uint32_t Get32(const std::string& z, size_t at) { return Get16(z, at) | (static_cast<uint32_t>(Get16(z, at + 2)) << 16); }
-void Put16(std::string& z, size_t at, uint16_t v) {
-  z[at] = static_cast<char>(v & 0xFF);
-  z[at + 1] = static_cast<char>(v >> 8);
-}
-void Put32(std::string& z, size_t at, uint32_t v) {
-  Put16(z, at, static_cast<uint16_t>(v & 0xFFFF));
-  Put16(z, at + 2, static_cast<uint16_t>(v >> 16));
-}
 
 const char kCentralSignature[] = "PK\x01\x02";
 const char kEndSignature[] = "PK\x05\x06";
