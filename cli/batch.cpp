@@ -9,13 +9,13 @@
 
 #include "console.h"
 #include "errors.h"
-#include "fs.h"
-#include "job.h"
-#include "media_folder.h"
-#include "messages.h"
+#include "fs/paths.h"
+#include "job/job.h"
+#include "documents/media_folder.h"
+#include "text/messages.h"
 #include "run_names.h"
-#include "size_text.h"
-#include "text.h"
+#include "text/size_text.h"
+#include "text/text.h"
 
 namespace pelmora::cli {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "fs.h"
-#include "media_folder.h"
-#include "office_file.h"
+#include "fs/paths.h"
+#include "documents/media_folder.h"
+#include "documents/office_file.h"
 
 namespace pelmora::cli {
 namespace {

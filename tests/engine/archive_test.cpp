@@ -1,12 +1,12 @@
-#include "archive.h"
+#include "documents/zip_document.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include "errors.h"
 #include "fixtures.h"
-#include "fs.h"
-#include "text.h"
+#include "fs/paths.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>

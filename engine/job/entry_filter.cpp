@@ -1,8 +1,8 @@
-#include "entry_filter.h"
+#include "job/entry_filter.h"
 
-#include "media_folder.h"
-#include "size_ranges.h"
-#include "text.h"
+#include "documents/media_folder.h"
+#include "job/size_ranges.h"
+#include "text/text.h"
 
 namespace pelmora {
 

@@ -1,9 +1,9 @@
-#include "document_kind.h"
+#include "documents/document_kind.h"
 
 #include <cstring>
 
-#include "fs.h"
-#include "text.h"
+#include "fs/paths.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -1,7 +1,7 @@
-#include "final_names.h"
+#include "fs/final_names.h"
 
-#include "fs.h"
-#include "text.h"
+#include "fs/paths.h"
+#include "text/text.h"
 
 namespace pelmora {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "blip_store.h"
+#include "documents/officeart_store.h"
 
 namespace pelmora {
 

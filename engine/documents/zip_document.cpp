@@ -2,7 +2,7 @@
 // not by libzip, so that other writers are kept out while readers are not.
 // Entries are written through a fixed buffer into a temporary file that
 // replaces the final name only once its length and CRC-32 are right.
-#include "archive.h"
+#include "documents/zip_document.h"
 
 #include <zip.h>
 #include <zlib.h>
@@ -12,14 +12,14 @@
 #include <random>
 #include <vector>
 
-#include "compound_document.h"
-#include "document_kind.h"
+#include "documents/compound_document.h"
+#include "documents/document_kind.h"
 #include "errors.h"
-#include "final_names.h"
-#include "fs.h"
-#include "leftovers.h"
-#include "media_folder.h"
-#include "text.h"
+#include "fs/final_names.h"
+#include "fs/paths.h"
+#include "fs/leftovers.h"
+#include "documents/media_folder.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -2,13 +2,13 @@
 // header (version and instance, type, length) and its body; containers hold
 // records. Lengths come from the document and are never trusted: each is
 // checked against the end of what holds it before anything is read.
-#include "blip_store.h"
+#include "documents/officeart_store.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "errors.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace pelmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "size_ranges.h"
+#include "job/size_ranges.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "text.h"
+#include "text/text.h"
 
 namespace pelmora {
 

@@ -2,16 +2,16 @@
 // is decided by the streams the file has, not by its name: a presentation's
 // Pictures stream, a Word document's table and Data streams, a workbook's
 // drawing group.
-#include "compound_document.h"
+#include "documents/compound_document.h"
 
 #include <libolecf.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "compound_file.h"
+#include "documents/compound_file.h"
 #include "errors.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace pelmora {
 namespace {

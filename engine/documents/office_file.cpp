@@ -1,12 +1,12 @@
 // The quick gate for a document path: the right extension, nobody else has
 // it open, and it starts like a ZIP archive with entries or a compound file.
-#include "office_file.h"
+#include "documents/office_file.h"
 
 #include <array>
 
-#include "document_kind.h"
-#include "fs.h"
-#include "text.h"
+#include "documents/document_kind.h"
+#include "fs/paths.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>

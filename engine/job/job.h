@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "entry_filter.h"
-#include "final_names.h"
-#include "fs.h"
-#include "leftovers.h"
-#include "messages.h"
+#include "job/entry_filter.h"
+#include "fs/final_names.h"
+#include "fs/paths.h"
+#include "fs/leftovers.h"
+#include "text/messages.h"
 
 namespace pelmora {
 

@@ -1,7 +1,7 @@
-#include "messages.h"
+#include "text/messages.h"
 
-#include "size_text.h"
-#include "text.h"
+#include "text/size_text.h"
+#include "text/text.h"
 
 namespace pelmora {
 

@@ -1,8 +1,8 @@
 // Temporary file names and the clean-up of those a killed job left behind.
-#include "leftovers.h"
+#include "fs/leftovers.h"
 
-#include "fs.h"
-#include "text.h"
+#include "fs/paths.h"
+#include "text/text.h"
 
 namespace pelmora {
 namespace {

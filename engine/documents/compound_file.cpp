@@ -1,12 +1,12 @@
-#include "compound_file.h"
+#include "documents/compound_file.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "fs.h"
-#include "text.h"
+#include "fs/paths.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>

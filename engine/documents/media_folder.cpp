@@ -1,9 +1,9 @@
-#include "media_folder.h"
+#include "documents/media_folder.h"
 
 #include <string_view>
 #include <vector>
 
-#include "text.h"
+#include "text/text.h"
 
 namespace pelmora {
 

@@ -1,11 +1,11 @@
-#include "size_text.h"
+#include "text/size_text.h"
 
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "text.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>

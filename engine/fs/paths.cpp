@@ -2,7 +2,7 @@
 // handed the extended form of the full path (SystemPath), so no length
 // limit applies; POSIX calls on UTF-8 paths elsewhere, where folder
 // creation goes through std::filesystem.
-#include "fs.h"
+#include "fs/paths.h"
 
 #include <chrono>
 #include <cwchar>
@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "errors.h"
-#include "text.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "final_names.h"
+#include "fs/final_names.h"
 
 namespace pelmora {
 

@@ -1,15 +1,15 @@
 // The extraction job: check the inputs, size up what is wanted, and copy
 // the wanted media entries flat into the target folder. Boxes, the filter
 // controls and the message pump belong to the host.
-#include "job.h"
+#include "job/job.h"
 
-#include "archive.h"
+#include "documents/zip_document.h"
 #include "errors.h"
-#include "fs.h"
-#include "leftovers.h"
-#include "media_folder.h"
-#include "office_file.h"
-#include "text.h"
+#include "fs/paths.h"
+#include "fs/leftovers.h"
+#include "documents/media_folder.h"
+#include "documents/office_file.h"
+#include "text/text.h"
 
 namespace pelmora {
 namespace {
