@@ -1,3 +1,6 @@
+// Opening a compound file for libolecf through the document's file, read
+// through a window that grows while the library reads on (it asks for one
+// 512-byte sector at a time, and a read per sector would dominate the copy).
 #include "documents/compound_file.h"
 
 #include <algorithm>
@@ -5,11 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "fs/paths.h"
-#include "text/text.h"
+#include "documents/little_endian.h"
 
 #ifdef _WIN32
-#include <windows.h>
 // libolecf built for Windows declares none of its file-I/O-handle calls
 // (it keeps libbfio inside); the library has them all the same.
 extern "C" {
@@ -31,9 +32,6 @@ int libolecf_file_open_file_io_handle(libolecf_file_t* file, libbfio_handle_t* f
 }
 constexpr uint8_t kIoHandleManaged = 0x01;
 #else
-#include <fcntl.h>
-#include <unistd.h>
-#include <cerrno>
 #include <libbfio.h>
 constexpr uint8_t kIoHandleManaged = LIBBFIO_FLAG_IO_HANDLE_MANAGED;
 #endif
@@ -44,26 +42,11 @@ namespace {
 constexpr size_t kWindow = 1 << 20;
 constexpr size_t kSmallestWindow = 4 << 10;
 
+// The document's file as libolecf reads it: by seek and read, through a
+// window over the file's positional reads.
 class WindowedFile {
  public:
-  explicit WindowedFile(const std::u16string& path) {
-#ifdef _WIN32
-    handle_ = CreateFileW(SystemPathW(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    LARGE_INTEGER size;
-    if (handle_ != INVALID_HANDLE_VALUE && GetFileSizeEx(handle_, &size)) size_ = size.QuadPart;
-#else
-    fd_ = open(U16ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ >= 0) size_ = lseek(fd_, 0, SEEK_END);
-#endif
-  }
-  ~WindowedFile() {
-#ifdef _WIN32
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-#else
-    if (fd_ >= 0) close(fd_);
-#endif
-  }
+  explicit WindowedFile(ReadOnlyFile& file) : file_(file), size_(file.Size()) {}
   WindowedFile(const WindowedFile&) = delete;
   WindowedFile& operator=(const WindowedFile&) = delete;
 
@@ -73,13 +56,11 @@ class WindowedFile {
   // counts no file of this size can hold would have it reserve gigabytes.
   bool HeaderCountsFit() {
     uint8_t h[76];
-    if (ReadAt(0, h, sizeof h) != static_cast<int64_t>(sizeof h)) return false;
-    const auto u16 = [&](size_t at) { return static_cast<uint32_t>(h[at] | h[at + 1] << 8); };
-    const auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
-    const uint32_t shift = u16(30);
-    if ((shift != 9 && shift != 12) || u16(32) != 6) return false;
+    if (file_.ReadAt(0, h, sizeof h) != static_cast<int64_t>(sizeof h)) return false;
+    const uint32_t shift = ReadU16LE(h + 30);
+    if ((shift != 9 && shift != 12) || ReadU16LE(h + 32) != 6) return false;
     const uint64_t sectors = static_cast<uint64_t>(size_) >> shift;
-    return u32(44) <= sectors && u32(64) <= sectors && u32(72) <= sectors;
+    return ReadU32LE(h + 44) <= sectors && ReadU32LE(h + 64) <= sectors && ReadU32LE(h + 72) <= sectors;
   }
   int64_t Size() const { return size_; }
 
@@ -94,7 +75,7 @@ class WindowedFile {
     if (pos_ >= size_) return 0;
     size = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(size), size_ - pos_));
     if (size >= kWindow) {  // large reads go straight through
-      const int64_t n = ReadAt(pos_, out, size);
+      const int64_t n = file_.ReadAt(pos_, out, size);
       if (n > 0) pos_ += n;
       return n;
     }
@@ -105,7 +86,8 @@ class WindowedFile {
       fill_ = onward ? std::min(fill_ * 2, kWindow) : kSmallestWindow;
       window_.resize(kWindow);
       const size_t want = std::max(fill_, size);  // never less than asked for: the library takes short reads as errors
-      const int64_t n = ReadAt(pos_, window_.data(), static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(want), size_ - pos_)));
+      const int64_t n =
+          file_.ReadAt(pos_, window_.data(), static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(want), size_ - pos_)));
       if (n < 0) return -1;
       windowStart_ = pos_;
       windowLength_ = static_cast<size_t>(n);
@@ -117,35 +99,7 @@ class WindowedFile {
   }
 
  private:
-  // Up to size bytes at offset; fewer only at the end of the file.
-  int64_t ReadAt(int64_t offset, uint8_t* out, size_t size) {
-    size_t done = 0;
-    while (done < size) {
-#ifdef _WIN32
-      OVERLAPPED at{};
-      const uint64_t o = static_cast<uint64_t>(offset) + done;
-      at.Offset = static_cast<DWORD>(o);
-      at.OffsetHigh = static_cast<DWORD>(o >> 32);
-      DWORD n = 0;
-      const DWORD want = static_cast<DWORD>(std::min<size_t>(size - done, 1u << 30));
-      if (!ReadFile(handle_, out + done, want, &n, &at))
-        return GetLastError() == ERROR_HANDLE_EOF ? static_cast<int64_t>(done) : -1;
-#else
-      const ssize_t n = pread(fd_, out + done, size - done, static_cast<off_t>(offset + static_cast<int64_t>(done)));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return -1;
-#endif
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
-    return static_cast<int64_t>(done);
-  }
-
-#ifdef _WIN32
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-#else
-  int fd_ = -1;
-#endif
+  ReadOnlyFile& file_;
   int64_t size_ = -1;
   int64_t pos_ = 0;
   std::vector<uint8_t> window_;
@@ -180,8 +134,8 @@ int SizeIo(intptr_t* io, size64_t* size, libbfio_error_t**) {
 
 }  // namespace
 
-CompoundFile::CompoundFile(const std::u16string& path) {
-  auto* io = new WindowedFile(path);
+CompoundFile::CompoundFile(ReadOnlyFile& file) {
+  auto* io = new WindowedFile(file);
   if (!io->IsOpen() || !io->HeaderCountsFit()) {
     delete io;
     return;

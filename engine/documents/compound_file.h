@@ -1,12 +1,13 @@
-// Opening a compound file for libolecf through our own file access: the
-// same sharing as a ZIP document (other readers yes, other writers no) and
-// reads through a 1 MiB window, since libolecf asks for one 512-byte sector
-// at a time and a system call per sector would dominate the copy.
+// Opening a compound file for libolecf through the document's file, opened
+// once (other readers yes, other writers no), with reads through a window of
+// up to 1 MiB, since libolecf asks for one 512-byte sector at a time.
 #pragma once
 #include <libolecf.h>
 
 #include <cstdint>
 #include <string>
+
+#include "fs/read_only_file.h"
 
 namespace pelmora {
 
@@ -14,7 +15,8 @@ class CompoundFile {
  public:
   // Check File() for whether the file opened and its header, allocation
   // tables and directory could be read.
-  explicit CompoundFile(const std::u16string& path);
+  // file stays open, and is not moved, while this lives.
+  explicit CompoundFile(ReadOnlyFile& file);
   ~CompoundFile();
   CompoundFile(const CompoundFile&) = delete;
   CompoundFile& operator=(const CompoundFile&) = delete;

@@ -1,15 +1,7 @@
+// The signatures that tell the containers apart.
 #include "documents/document_kind.h"
 
 #include <cstring>
-
-#include "fs/paths.h"
-#include "text/text.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <cstdio>
-#endif
 
 namespace pelmora {
 namespace {
@@ -27,23 +19,10 @@ Container ContainerOf(const unsigned char* head, size_t size) {
   return Container::Unknown;
 }
 
-Container SniffContainer(const std::u16string& path) {
+Container ContainerOfFile(ReadOnlyFile& file) {
   unsigned char head[8];
-  size_t got = 0;
-#ifdef _WIN32
-  HANDLE h = CreateFileW(SystemPathW(path), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return Container::Unknown;
-  DWORD n = 0;
-  if (ReadFile(h, head, sizeof head, &n, nullptr)) got = n;
-  CloseHandle(h);
-#else
-  FILE* f = std::fopen(U16ToUtf8(path).c_str(), "rbe");
-  if (!f) return Container::Unknown;
-  got = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
-#endif
-  return ContainerOf(head, got);
+  const int64_t got = file.ReadAt(0, head, sizeof head);
+  return got < 0 ? Container::Unknown : ContainerOf(head, static_cast<size_t>(got));
 }
 
 }  // namespace pelmora

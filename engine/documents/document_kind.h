@@ -3,7 +3,8 @@
 // WPS). The name only says what the user expects; the bytes decide.
 #pragma once
 #include <cstddef>
-#include <string>
+
+#include "fs/read_only_file.h"
 
 namespace pelmora {
 
@@ -13,8 +14,7 @@ enum class Container { Unknown, Zip, Compound };
 // first 4 bytes or the compound-file signature in its first 8.
 Container ContainerOf(const unsigned char* head, size_t size);
 
-// The kind of the file at path, read with others allowed to read too;
-// Unknown when it cannot be read.
-Container SniffContainer(const std::u16string& path);
+// The kind of an open file, from its first bytes; Unknown when they cannot be read.
+Container ContainerOfFile(ReadOnlyFile& file);
 
 }  // namespace pelmora

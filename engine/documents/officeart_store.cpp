@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "documents/inflater.h"
+#include "documents/little_endian.h"
 #include "errors.h"
 #include "text/text.h"
 
@@ -32,7 +34,6 @@ constexpr uint16_t kPicfShapeFile = 0x66;  // a picture name follows the descrip
 
 constexpr size_t kBitmapFileHeaderSize = 14;
 constexpr size_t kPlaceableHeaderSize = 22;
-constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr double kEmuPerInch = 914400.0;
 
 struct BlipType {
@@ -64,21 +65,6 @@ constexpr char16_t kShortRecord[] = u"图片记录短于它的头部";
 constexpr char16_t kUnknownCompression[] = u"图片记录的压缩方式未知";
 constexpr char16_t kBadBitmapHeader[] = u"位图头部与数据不符";
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-int32_t I32(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
-void Put16(std::string& s, uint16_t v) {
-  s.push_back(static_cast<char>(v & 0xFF));
-  s.push_back(static_cast<char>(v >> 8));
-}
-void Put32(std::string& s, uint32_t v) {
-  Put16(s, static_cast<uint16_t>(v & 0xFFFF));
-  Put16(s, static_cast<uint16_t>(v >> 16));
-}
-
 struct Record {
   uint16_t instance = 0;
   uint16_t type = 0;
@@ -91,9 +77,9 @@ struct Record {
 bool ReadRecord(ByteSource* s, uint64_t offset, uint64_t end, Record* r) {
   uint8_t h[kHeaderSize];
   if (offset > end || end - offset < kHeaderSize || !s->ReadAt(offset, h, sizeof h)) return false;
-  r->instance = static_cast<uint16_t>(U16(h) >> 4);
-  r->type = U16(h + 2);
-  r->length = U32(h + 4);
+  r->instance = static_cast<uint16_t>(ReadU16LE(h) >> 4);
+  r->type = ReadU16LE(h + 2);
+  r->length = ReadU32LE(h + 4);
   r->body = offset + kHeaderSize;
   return true;
 }
@@ -122,24 +108,24 @@ int16_t ClampToInt16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t
 bool CheckBitmap(ByteSource* s, uint64_t offset, uint64_t length, uint32_t* pixelsAt) {
   uint8_t h[40] = {};
   if (length < 12 || !s->ReadAt(offset, h, static_cast<size_t>(std::min<uint64_t>(length, sizeof h)))) return false;
-  const uint32_t headerSize = U32(h);
+  const uint32_t headerSize = ReadU32LE(h);
   uint64_t paletteBytes = 0, masks = 0, width = 0, height = 0, bits = 0;
   uint32_t compression = 0;
   if (headerSize == 12) {  // the old core header
-    width = U16(h + 4);
-    height = U16(h + 6);
-    bits = U16(h + 10);
+    width = ReadU16LE(h + 4);
+    height = ReadU16LE(h + 6);
+    bits = ReadU16LE(h + 10);
     paletteBytes = bits <= 8 ? (uint64_t{1} << bits) * 3 : 0;
   } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 64 || headerSize == 108 ||
              headerSize == 124) {
     if (length < 40) return false;
-    const int32_t w = I32(h + 4), hgt = I32(h + 8);
+    const int32_t w = ReadI32LE(h + 4), hgt = ReadI32LE(h + 8);
     if (w <= 0 || hgt == 0 || hgt == INT32_MIN) return false;
     width = static_cast<uint64_t>(w);
     height = static_cast<uint64_t>(hgt < 0 ? -static_cast<int64_t>(hgt) : hgt);
-    bits = U16(h + 14);
-    compression = U32(h + 16);
-    const uint32_t used = U32(h + 32);
+    bits = ReadU16LE(h + 14);
+    compression = ReadU32LE(h + 16);
+    const uint32_t used = ReadU32LE(h + 32);
     if (bits <= 8 && used > (uint32_t{1} << bits)) return false;
     paletteBytes = uint64_t{used ? used : (bits <= 8 ? (1u << bits) : 0)} * 4;
     if (headerSize == 40 && compression == 3) masks = 12;  // BI_BITFIELDS
@@ -163,19 +149,23 @@ bool CheckBitmap(ByteSource* s, uint64_t offset, uint64_t length, uint32_t* pixe
 // The first bytes of a compressed metafile, to see whether it carries its
 // own placeable header already. Empty when they cannot be had.
 std::string PeekInflated(ByteSource* s, uint64_t offset, uint64_t length, size_t want) {
-  uint8_t in[4096];
-  const size_t n = static_cast<size_t>(std::min<uint64_t>(length, sizeof in));
-  if (!s->ReadAt(offset, in, n)) return {};
+  Inflater inflater(Inflater::Format::Zlib);
+  uint64_t done = 0;
+  bool readFailed = false;
+  const bool started = inflater.Start([&](char* buf, size_t size) -> size_t {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(size, length - done));
+    if (n > 0 && !s->ReadAt(offset + done, buf, n)) {
+      readFailed = true;
+      return 0;
+    }
+    done += n;
+    return n;
+  });
+  if (!started) return {};
   std::string out(want, '\0');
-  z_stream z{};
-  if (inflateInit2(&z, 15 + 32) != Z_OK) return {};
-  z.next_in = in;
-  z.avail_in = static_cast<uInt>(n);
-  z.next_out = reinterpret_cast<Bytef*>(&out[0]);
-  z.avail_out = static_cast<uInt>(want);
-  inflate(&z, Z_SYNC_FLUSH);
-  out.resize(want - z.avail_out);
-  inflateEnd(&z);
+  const int64_t n = inflater.Read(&out[0], want);
+  if (n < 0 || readFailed) return {};
+  out.resize(static_cast<size_t>(n));
   return out;
 }
 
@@ -222,20 +212,22 @@ void BlipCollector::Add(const uint8_t (&uid)[16], BlipPicture picture) {
   std::array<uint8_t, kUidSize> key;
   std::memcpy(key.data(), uid, kUidSize);
   if (seenUids_.count(key)) return;
+  Keep(picture);
+  seenUids_.insert(key);
+}
+
+void BlipCollector::Keep(const BlipPicture& picture) {
   if (pictures_.size() >= kMaxPictures)
     throw EngineError(u"文档中的图片超过 " + ToU16(static_cast<long long>(kMaxPictures)) + u" 张，无法提取");
-  seenUids_.insert(key);
   pictures_.push_back(picture);
 }
 
 void BlipCollector::AddDamaged(ByteSource* stream, BlipKind kind, const char16_t* why) {
-  if (pictures_.size() >= kMaxPictures)
-    throw EngineError(u"文档中的图片超过 " + ToU16(static_cast<long long>(kMaxPictures)) + u" 张，无法提取");
   BlipPicture p;
   p.source = stream;
   p.kind = kind;
   p.damage = why;
-  pictures_.push_back(p);
+  Keep(p);
 }
 
 bool BlipCollector::TakeBlip(ByteSource* stream, uint64_t offset, uint64_t end) {
@@ -264,10 +256,10 @@ bool BlipCollector::TakeBlip(ByteSource* stream, uint64_t offset, uint64_t end) 
   if (t->metafile) {
     uint8_t m[kMetafileHeaderSize];
     if (!stream->ReadAt(r.body + fixed - kMetafileHeaderSize, m, sizeof m)) return false;
-    const uint32_t statedSize = U32(m);
-    const int32_t left = I32(m + 4), top = I32(m + 8), right = I32(m + 12), bottom = I32(m + 16);
-    const int32_t emuWidth = I32(m + 20);
-    const uint32_t saved = U32(m + 28);
+    const uint32_t statedSize = ReadU32LE(m);
+    const int32_t left = ReadI32LE(m + 4), top = ReadI32LE(m + 8), right = ReadI32LE(m + 12), bottom = ReadI32LE(m + 16);
+    const int32_t emuWidth = ReadI32LE(m + 20);
+    const uint32_t saved = ReadU32LE(m + 28);
     const uint8_t compression = m[32];
     if (saved > p.length) {
       AddDamaged(stream, t->kind, kPastItsStream);
@@ -287,7 +279,7 @@ bool BlipCollector::TakeBlip(ByteSource* stream, uint64_t offset, uint64_t end) 
       const std::string peek = p.compressed ? PeekInflated(stream, p.offset, p.length, 4) : std::string();
       if (p.compressed && peek.size() == 4) std::memcpy(head, peek.data(), 4);
       if (!p.compressed && p.length >= 4 && !stream->ReadAt(p.offset, head, 4)) return false;
-      if (U32(head) != kPlaceableKey) {
+      if (ReadU32LE(head) != kPlaceableMetafileKey) {
         p.placeable = true;
         p.size += kPlaceableHeaderSize;
         p.bounds[0] = ClampToInt16(left);
@@ -333,9 +325,9 @@ void BlipCollector::WalkStoreEntries(ByteSource* stream, uint64_t offset, uint64
     if (r.type != kFbse || r.length < kFbseFixedSize) continue;
     uint8_t f[kFbseFixedSize];
     if (!stream->ReadAt(r.body, f, sizeof f)) break;
-    const uint32_t blipSize = U32(f + 20);
-    const uint32_t refs = U32(f + 24);
-    const uint32_t delayOffset = U32(f + 28);
+    const uint32_t blipSize = ReadU32LE(f + 20);
+    const uint32_t refs = ReadU32LE(f + 24);
+    const uint32_t delayOffset = ReadU32LE(f + 28);
     const uint8_t nameBytes = f[33];
     if (refs == 0) continue;  // no longer used by the document
     const uint64_t embedded = r.body + kFbseFixedSize + nameBytes;
@@ -370,17 +362,17 @@ void BlipCollector::WalkWordData(ByteSource* data) {
   // a multiple of four, so the next may follow a few bytes on.
   const auto isDescriptor = [&](uint64_t at) {
     return at <= size && size - at >= kPicfHeaderSize && data->ReadAt(at, h, sizeof h) &&
-           U16(h + 4) == kPicfHeaderSize && U32(h) >= kPicfHeaderSize && U32(h) <= size - at;
+           ReadU16LE(h + 4) == kPicfHeaderSize && ReadU32LE(h) >= kPicfHeaderSize && ReadU32LE(h) <= size - at;
   };
   for (;;) {
     if (!isDescriptor(offset)) {
       offset = (offset + 3) / 4 * 4;
       if (!isDescriptor(offset)) return;
     }
-    const uint32_t total = U32(h);
+    const uint32_t total = ReadU32LE(h);
     const uint64_t end = offset + total;
     uint64_t at = offset + kPicfHeaderSize;
-    if (U16(h + 6) == kPicfShapeFile) {
+    if (ReadU16LE(h + 6) == kPicfShapeFile) {
       uint8_t nameLength = 0;
       if (at >= end || !data->ReadAt(at, &nameLength, 1)) return;
       at += 1 + nameLength;
@@ -390,82 +382,6 @@ void BlipCollector::WalkWordData(ByteSource* data) {
       WalkStoreEntries(data, shape.End(), end, nullptr);
     offset = end;
   }
-}
-
-BlipReader::BlipReader(const BlipPicture& picture, std::vector<char>* scratch)
-    : picture_(picture), scratch_(*scratch) {
-  if (picture.bitmapHeader) {
-    head_ = "BM";
-    Put32(head_, static_cast<uint32_t>(picture.size));
-    Put32(head_, 0);
-    Put32(head_, picture.dibPixelsAt);
-  } else if (picture.placeable) {
-    Put32(head_, kPlaceableKey);
-    Put16(head_, 0);
-    for (int16_t b : picture.bounds) Put16(head_, static_cast<uint16_t>(b));
-    Put16(head_, picture.inch);
-    Put32(head_, 0);
-    uint16_t sum = 0;
-    for (size_t i = 0; i < head_.size(); i += 2) sum ^= U16(reinterpret_cast<const uint8_t*>(head_.data() + i));
-    Put16(head_, sum);
-  }
-}
-
-BlipReader::~BlipReader() {
-  if (inflating_) inflateEnd(&z_);
-}
-
-int64_t BlipReader::Read(char* out, size_t want, Fault* fault) {
-  if (picture_.damage) {
-    *fault = Fault::Data;
-    return -1;
-  }
-  size_t done = 0;
-  if (headDone_ < head_.size()) {
-    const size_t n = std::min(want, head_.size() - headDone_);
-    std::memcpy(out, head_.data() + headDone_, n);
-    headDone_ += n;
-    done = n;
-  }
-  if (done == want) return static_cast<int64_t>(done);
-  if (!picture_.compressed) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(want - done, picture_.length - storedDone_));
-    if (n > 0 && !picture_.source->ReadAt(picture_.offset + storedDone_, out + done, n)) {
-      *fault = Fault::Read;
-      return -1;
-    }
-    storedDone_ += n;
-    return static_cast<int64_t>(done + n);
-  }
-  if (!inflating_) {
-    if (inflateInit2(&z_, 15 + 32) != Z_OK) {
-      *fault = Fault::Data;
-      return -1;
-    }
-    inflating_ = true;
-  }
-  z_.next_out = reinterpret_cast<Bytef*>(out + done);
-  z_.avail_out = static_cast<uInt>(want - done);
-  while (z_.avail_out > 0 && !streamEnded_) {
-    if (z_.avail_in == 0) {
-      const size_t n = static_cast<size_t>(std::min<uint64_t>(scratch_.size(), picture_.length - storedDone_));
-      if (n == 0) break;  // cut short: the length check names it
-      if (!picture_.source->ReadAt(picture_.offset + storedDone_, scratch_.data(), n)) {
-        *fault = Fault::Read;
-        return -1;
-      }
-      storedDone_ += n;
-      z_.next_in = reinterpret_cast<Bytef*>(scratch_.data());
-      z_.avail_in = static_cast<uInt>(n);
-    }
-    const int r = inflate(&z_, Z_NO_FLUSH);
-    if (r == Z_STREAM_END) streamEnded_ = true;
-    else if (r != Z_OK && r != Z_BUF_ERROR) {
-      *fault = Fault::Data;
-      return -1;
-    }
-  }
-  return static_cast<int64_t>(want - z_.avail_out);
 }
 
 }  // namespace pelmora

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
-
 namespace pelmora {
 
 // Random access to one stream of the document (or to pieces of it joined).
@@ -43,6 +41,9 @@ class JoinedSource : public ByteSource {
   std::vector<Piece> pieces_;
   uint64_t size_ = 0;
 };
+
+// The first four bytes of a WMF file with its placeable header.
+constexpr uint32_t kPlaceableMetafileKey = 0x9AC6CDD7;
 
 enum class BlipKind : uint8_t { Emf, Wmf, Pict, Jpeg, Png, Dib, Tiff };
 
@@ -99,34 +100,11 @@ class BlipCollector {
   void WalkStoreEntries(ByteSource* stream, uint64_t offset, uint64_t end, ByteSource* delay);
   void AddDamaged(ByteSource* stream, BlipKind kind, const char16_t* why);
   void Add(const uint8_t (&uid)[16], BlipPicture picture);
+  // Every picture goes in here, the one place the limit is checked.
+  void Keep(const BlipPicture& picture);
 
   std::vector<BlipPicture> pictures_;
   std::set<std::array<uint8_t, 16>> seenUids_;
-};
-
-// The bytes of one picture's file, block by block: the header made here,
-// then the stored bytes, inflated when they are stored compressed. Read
-// gives at most want bytes, 0 at the end, -1 on a fault.
-class BlipReader {
- public:
-  enum class Fault { None, Read, Data };
-  // scratch: a buffer for compressed bytes that outlives the reader.
-  BlipReader(const BlipPicture& picture, std::vector<char>* scratch);
-  ~BlipReader();
-  BlipReader(const BlipReader&) = delete;
-  BlipReader& operator=(const BlipReader&) = delete;
-
-  int64_t Read(char* out, size_t want, Fault* fault);
-
- private:
-  const BlipPicture& picture_;
-  std::vector<char>& scratch_;
-  std::string head_;
-  size_t headDone_ = 0;
-  uint64_t storedDone_ = 0;  // bytes of the stored data consumed
-  z_stream z_{};
-  bool inflating_ = false;
-  bool streamEnded_ = false;
 };
 
 }  // namespace pelmora

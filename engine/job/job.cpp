@@ -3,12 +3,16 @@
 // controls and the message pump belong to the host.
 #include "job/job.h"
 
-#include "documents/zip_document.h"
+#include <exception>
+#include <memory>
+
 #include "errors.h"
 #include "fs/paths.h"
 #include "fs/leftovers.h"
+#include "fs/safe_writer.h"
 #include "documents/media_folder.h"
 #include "documents/office_file.h"
+#include "job/opened_document.h"
 #include "text/text.h"
 
 namespace pelmora {
@@ -29,13 +33,12 @@ JobResult Refuse(JobHost& host, Box box, JobField field, const std::u16string& s
   return r;
 }
 
-// The entries the job takes: in the media folder (every entry of a compound
-// document is a picture), with a bare name (the folder's own entry has none
-// and is passed over), and wanted by the filter as the host has it now.
-bool IsTaken(const Archive& archive, const ArchiveEntry& e, const std::u16string& mediaFolder,
-             const FilterSnapshot& filter) {
+// The entries the job takes: media by the document's own rule, with a bare
+// name (a folder's own entry has none and is passed over), and wanted by the
+// filter as the host has it now.
+bool IsTaken(const OpenedDocument& document, const DocumentEntry& e, const FilterSnapshot& filter) {
   if (e.isDirectory || BareName(e.name).empty()) return false;
-  return (archive.EntriesAreMedia() || IsInMediaFolder(e.name, mediaFolder)) && IsEntryWanted(filter, e.name, e.size);
+  return document.IsMedia(e) && IsEntryWanted(filter, e.name, e.size);
 }
 
 // Sizes come from the directory and may lie: a sum past the signed range
@@ -51,12 +54,11 @@ bool PumpAndGoOn(JobHost& host) {
 // The name an entry would take on a dry run: what is on disk now stands in
 // for what would be there, and this run's claims hold as if written.
 std::u16string PlanFinalName(const std::u16string& folder, const std::u16string& bare, FinalNames* names) {
-  FinalNames replaceAsTheWindowDoes;
   std::u16string taken;
   const auto look = [](const std::u16string& path, bool replace) {
     return !replace && (FileExists(path) || DirectoryExists(path)) ? PlaceResult::Taken : PlaceResult::Placed;
   };
-  if (!TakeFinalName(folder, bare, names ? *names : replaceAsTheWindowDoes, look, &taken))
+  if (!TakeFinalName(folder, bare, names ? *names : ReplaceExistingFiles(), look, &taken))
     throw EngineError(u"没有可用的文件名：" + bare);
   return taken;
 }
@@ -88,9 +90,18 @@ std::u16string SameNameFolder(const std::u16string& source) {
 JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
   const std::u16string source = TrimChars(input.sourceText, kPathBlanks);
   if (const int box = CheckSourcePath(source)) return Refuse(host, static_cast<Box>(box), JobField::Source);
-  if (!Archive::IsValid(source)) return Refuse(host, Box::NotArchive, JobField::Source, source);
+  // Opened once, here; a document that cannot be taken is told once the
+  // target is known to be there too.
+  std::unique_ptr<OpenedDocument> opened;
+  std::exception_ptr openError;
+  try {
+    opened = std::make_unique<OpenedDocument>(source);
+  } catch (const NotADocumentError&) {
+    return Refuse(host, Box::NotArchive, JobField::Source, source);
+  } catch (const EngineError&) {
+    openError = std::current_exception();
+  }
 
-  const std::u16string mediaFolder = MediaFolderFor(source);
   const std::u16string target = input.sameNameFolder ? SameNameFolder(source) : TrimChars(input.targetText, kPathBlanks);
   // A dry run without a target only lists the entries.
   const bool listOnly = input.dryRun && target.empty();
@@ -100,19 +111,20 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
   result.targetFolder = target;
   bool stopped = false;
   {
-    Archive archive(source);
+    if (openError) std::rethrow_exception(openError);
+    OpenedDocument& document = *opened;
 
     // Sized before anything is written: the free-space check needs the sum,
     // and progress is told against it.
     int64_t planned = 0;
-    for (int64_t i = 0; i < archive.Count(); ++i) {
+    for (int64_t i = 0; i < document.Count(); ++i) {
       if (!PumpAndGoOn(host)) {
         stopped = true;
         break;
       }
       const FilterSnapshot filter = host.ReadFilter();
-      const ArchiveEntry& e = archive.Entry(i);
-      if (IsTaken(archive, e, mediaFolder, filter)) planned = SaturatingAdd(planned, e.size);
+      const DocumentEntry& e = document.Entry(i);
+      if (IsTaken(document, e, filter)) planned = SaturatingAdd(planned, e.size);
     }
     if (!stopped && input.checkFreeSpace && !listOnly) {
       const int64_t free = FreeSpaceForTarget(target, input.freeSpace);
@@ -137,14 +149,14 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
 
     JobProgress progress;
     progress.jobTotal = planned;
-    for (int64_t i = 0; i < archive.Count() && !stopped; ++i) {
+    for (int64_t i = 0; i < document.Count() && !stopped; ++i) {
       if (!PumpAndGoOn(host)) {
         stopped = true;
         break;
       }
       const FilterSnapshot filter = host.ReadFilter();
-      const ArchiveEntry& e = archive.Entry(i);
-      if (!IsTaken(archive, e, mediaFolder, filter)) continue;
+      const DocumentEntry& e = document.Entry(i);
+      if (!IsTaken(document, e, filter)) continue;
       const std::u16string bare = BareName(e.name);
       const std::u16string problem = FileNameProblem(bare);
       if (!problem.empty()) throw EngineError(u"图片文件名无法使用：" + e.name + u"（" + problem + u"）");
@@ -156,7 +168,7 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
         taken = PlanFinalName(folder, bare, input.finalNames);
       } else if (!input.dryRun) {
         try {
-          taken = archive.ExtractTo(
+          taken = document.ExtractTo(
               i, folder, bare,
               [&](int64_t written) {
                 progress.entryDone = written;
@@ -178,7 +190,8 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
       ++result.count;
       result.total = SaturatingAdd(result.total, e.size);
     }
-  }  // the archive closes before the report
+    opened.reset();  // the document closes before the report
+  }
 
   result.elapsedMs = TickCountMs() - input.startTick;
   result.outcome = stopped ? JobOutcome::Stopped : JobOutcome::Done;

@@ -39,6 +39,7 @@ constexpr char16_t kSpaceCaption[] = u"剩余空间不足";
 
 // Box 8's parts.
 constexpr char16_t kReportCount[] = u"已提取图片： ";
+constexpr char16_t kPlannedCount[] = u"将提取图片： ";
 constexpr char16_t kReportSheets[] = u" 张";
 constexpr char16_t kReportTotal[] = u"\r          共计： ";
 constexpr char16_t kReportTime[] = u"\r          耗时： ";
@@ -56,8 +57,8 @@ constexpr int kSizeDigits = 1;
 std::u16string SizeText(int64_t bytes) { return FormatByteSize(kSizeDigits, bytes); }
 
 // Box 8 up to its question.
-std::u16string ReportSummaryText(int count, int64_t total, int64_t elapsedMs) {
-  return kReportCount + ToU16(count) + kReportSheets + kReportTotal + SizeText(total) + kReportTime +
+std::u16string ReportSummaryText(int count, int64_t total, int64_t elapsedMs, ReportKind kind = ReportKind::Written) {
+  return (kind == ReportKind::Planned ? kPlannedCount : kReportCount) + ToU16(count) + kReportSheets + kReportTotal + SizeText(total) + kReportTime +
          FormatDuration(elapsedMs);
 }
 
@@ -98,11 +99,30 @@ BoxMessage StoppedReportBox(int count, int64_t total, int64_t elapsedMs) {
   return box;
 }
 
-std::u16string ReportSummary(int count, int64_t total, int64_t elapsedMs) {
-  std::u16string text = ReportSummaryText(count, total, elapsedMs);
+std::u16string ReportSummary(int count, int64_t total, int64_t elapsedMs, ReportKind kind) {
+  std::u16string text = ReportSummaryText(count, total, elapsedMs, kind);
   for (char16_t& c : text)
     if (c == u'\r') c = u'\n';
   return text;
 }
+
+std::u16string BatchSummary(const BatchCounts& c, bool runStopped, ReportKind kind) {
+  std::u16string took = FormatDuration(c.elapsedMs);
+  if (took.empty()) took = u"0 毫秒";
+  std::u16string summary = (runStopped ? std::u16string(u"提取已停止。") : u"") + u"共 " + ToU16(c.documents) +
+                           u" 个文档：完成 " + ToU16(c.done) + u" 个，拒绝 " + ToU16(c.refused) + u" 个，出错 " +
+                           ToU16(c.failed) + u" 个";
+  if (c.stopped > 0) summary += u"，停止 " + ToU16(c.stopped) + u" 个";
+  if (c.notStarted > 0) summary += u"，未处理 " + ToU16(c.notStarted) + u" 个";
+  summary += u"；" + std::u16string(kind == ReportKind::Planned ? u"将提取图片" : u"已提取图片") + u" " +
+             ToU16(c.count) + u" 张，共计 " + SizeText(c.total) + u"，用时 " + took;
+  return summary;
+}
+
+std::u16string SkippedEntryLine(const std::u16string& bareName) {
+  return u"已跳过：" + bareName + u"（保存文件夹中已有同名文件）";
+}
+
+std::u16string WouldSkipText() { return u"（已有同名文件，将跳过）"; }
 
 }  // namespace pelmora

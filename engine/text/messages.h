@@ -37,7 +37,30 @@ BoxMessage ReportBox(int count, int64_t total, int64_t elapsedMs);
 BoxMessage StopQuestionBox();
 // Box 8 after a stop, for what was written until then.
 BoxMessage StoppedReportBox(int count, int64_t total, int64_t elapsedMs);
-// Box 8 without its last question, for the command line.
-std::u16string ReportSummary(int count, int64_t total, int64_t elapsedMs);
+// What a report tells: the pictures written, or on a dry run the ones that would be.
+enum class ReportKind { Written, Planned };
+// Box 8 without its last question, for the command line, in lines; a dry
+// run's report says "将提取图片" where a written one says "已提取图片".
+std::u16string ReportSummary(int count, int64_t total, int64_t elapsedMs, ReportKind kind = ReportKind::Written);
+// How the documents of one command-line run ended, for its last line.
+struct BatchCounts {
+  long long documents = 0;
+  int done = 0;
+  int refused = 0;
+  int failed = 0;
+  int stopped = 0;
+  long long notStarted = 0;  // left when the run was stopped
+  int count = 0;             // pictures, all documents together
+  int64_t total = 0;
+  int64_t elapsedMs = 0;
+};
+// "共 3 个文档：完成 2 个，...；已提取图片 5 张，共计 ...，用时 ..."; led by
+// "提取已停止。" when the run was stopped.
+std::u16string BatchSummary(const BatchCounts& c, bool runStopped, ReportKind kind);
+
+// The command line's line for an entry skipped for an older file of its name.
+std::u16string SkippedEntryLine(const std::u16string& bareName);
+// On a dry run, what stands for the file name of an entry that would be skipped.
+std::u16string WouldSkipText();
 
 }  // namespace pelmora
