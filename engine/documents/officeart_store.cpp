@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "documents/bitmap_header.h"
 #include "documents/inflater.h"
 #include "documents/little_endian.h"
 #include "errors.h"
@@ -32,7 +33,6 @@ constexpr uint32_t kNoDelayOffset = 0xFFFFFFFF;
 constexpr uint16_t kPicfHeaderSize = 0x44;
 constexpr uint16_t kPicfShapeFile = 0x66;  // a picture name follows the descriptor
 
-constexpr size_t kBitmapFileHeaderSize = 14;
 constexpr size_t kPlaceableHeaderSize = 22;
 constexpr double kEmuPerInch = 914400.0;
 
@@ -103,49 +103,6 @@ const BlipType* FindBlipKind(uint16_t recType) {
 
 int16_t ClampToInt16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
 
-// A DIB's header and palette decide where its pixels start; a header whose
-// claims do not fit the data makes a file no viewer should trust.
-bool CheckBitmap(ByteSource* s, uint64_t offset, uint64_t length, uint32_t* pixelsAt) {
-  uint8_t h[40] = {};
-  if (length < 12 || !s->ReadAt(offset, h, static_cast<size_t>(std::min<uint64_t>(length, sizeof h)))) return false;
-  const uint32_t headerSize = ReadU32LE(h);
-  uint64_t paletteBytes = 0, masks = 0, width = 0, height = 0, bits = 0;
-  uint32_t compression = 0;
-  if (headerSize == 12) {  // the old core header
-    width = ReadU16LE(h + 4);
-    height = ReadU16LE(h + 6);
-    bits = ReadU16LE(h + 10);
-    paletteBytes = bits <= 8 ? (uint64_t{1} << bits) * 3 : 0;
-  } else if (headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 64 || headerSize == 108 ||
-             headerSize == 124) {
-    if (length < 40) return false;
-    const int32_t w = ReadI32LE(h + 4), hgt = ReadI32LE(h + 8);
-    if (w <= 0 || hgt == 0 || hgt == INT32_MIN) return false;
-    width = static_cast<uint64_t>(w);
-    height = static_cast<uint64_t>(hgt < 0 ? -static_cast<int64_t>(hgt) : hgt);
-    bits = ReadU16LE(h + 14);
-    compression = ReadU32LE(h + 16);
-    const uint32_t used = ReadU32LE(h + 32);
-    if (bits <= 8 && used > (uint32_t{1} << bits)) return false;
-    paletteBytes = uint64_t{used ? used : (bits <= 8 ? (1u << bits) : 0)} * 4;
-    if (headerSize == 40 && compression == 3) masks = 12;  // BI_BITFIELDS
-    if (headerSize == 40 && compression == 6) masks = 16;  // BI_ALPHABITFIELDS
-  } else {
-    return false;
-  }
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
-  const uint64_t start = uint64_t{headerSize} + masks + paletteBytes;
-  if (start > length) return false;
-  // Uncompressed rows must all be there; compressed ones only start.
-  if (compression == 0 || compression == 3 || compression == 6) {
-    const uint64_t stride = (width * bits + 31) / 32 * 4;
-    if (height != 0 && stride > (length - start) / height) return false;
-  }
-  if (start + kBitmapFileHeaderSize > UINT32_MAX) return false;
-  *pixelsAt = static_cast<uint32_t>(start + kBitmapFileHeaderSize);
-  return true;
-}
-
 // The first bytes of a compressed metafile, to see whether it carries its
 // own placeable header already. Empty when they cannot be had.
 std::string PeekInflated(ByteSource* s, uint64_t offset, uint64_t length, size_t want) {
@@ -170,32 +127,6 @@ std::string PeekInflated(ByteSource* s, uint64_t offset, uint64_t length, size_t
 }
 
 }  // namespace
-
-void JoinedSource::Add(uint64_t offset, uint64_t length) {
-  if (length == 0) return;
-  pieces_.push_back({size_, offset, length});
-  size_ += length;
-}
-
-bool JoinedSource::ReadAt(uint64_t offset, void* out, size_t size) {
-  if (offset > size_ || size > size_ - offset) return false;
-  // The last piece that starts at or before offset.
-  auto it = std::upper_bound(pieces_.begin(), pieces_.end(), offset,
-                             [](uint64_t o, const Piece& p) { return o < p.start; });
-  char* to = static_cast<char*>(out);
-  while (size > 0) {
-    if (it == pieces_.begin()) return false;
-    const Piece& p = *(it - 1);
-    const uint64_t inPiece = offset - p.start;
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(size, p.length - inPiece));
-    if (!base_->ReadAt(p.offset + inPiece, to, n)) return false;
-    to += n;
-    offset += n;
-    size -= n;
-    ++it;
-  }
-  return true;
-}
 
 std::u16string BlipFileName(const BlipPicture& picture, size_t number) {
   for (const KindName& k : kKindNames)
@@ -296,7 +227,7 @@ bool BlipCollector::TakeBlip(ByteSource* stream, uint64_t offset, uint64_t end) 
       }
     }
   } else if (t->kind == BlipKind::Dib) {
-    if (!CheckBitmap(stream, p.offset, p.length, &p.dibPixelsAt) ||
+    if (!CheckBitmapHeader(stream, p.offset, p.length, &p.dibPixelsAt) ||
         p.length > UINT32_MAX - kBitmapFileHeaderSize) {
       AddDamaged(stream, t->kind, kBadBitmapHeader);
       return true;

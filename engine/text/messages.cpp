@@ -58,8 +58,8 @@ std::u16string SizeText(int64_t bytes) { return FormatByteSize(kSizeDigits, byte
 
 // Box 8 up to its question.
 std::u16string ReportSummaryText(int count, int64_t total, int64_t elapsedMs, ReportKind kind = ReportKind::Written) {
-  return (kind == ReportKind::Planned ? kPlannedCount : kReportCount) + ToU16(count) + kReportSheets + kReportTotal + SizeText(total) + kReportTime +
-         FormatDuration(elapsedMs);
+  return (kind == ReportKind::Planned ? kPlannedCount : kReportCount) + ToU16(count) + kReportSheets + kReportTotal +
+         SizeText(total) + kReportTime + FormatDuration(elapsedMs);
 }
 
 }  // namespace
