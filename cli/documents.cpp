@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fs/listings.h"
 #include "fs/paths.h"
 #include "documents/media_folder.h"
 #include "documents/office_file.h"

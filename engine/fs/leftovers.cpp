@@ -1,6 +1,7 @@
 // Temporary file names and the clean-up of those a killed job left behind.
 #include "fs/leftovers.h"
 
+#include "fs/listings.h"
 #include "fs/paths.h"
 #include "text/text.h"
 

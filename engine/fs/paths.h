@@ -45,11 +45,6 @@ class SystemPathW {
 };
 #endif
 
-// The files in folder (and, when recursive, in every folder below it), in
-// no particular order; symbolic links to files count. False when a folder
-// could not be read; what was read stays in files.
-bool ListFiles(const std::u16string& folder, bool recursive, std::vector<std::u16string>* files);
-
 // Creates the folder with every missing parent; an existing folder is fine.
 // Throws EngineError when it cannot.
 void ForceDirectories(const std::u16string& path);
@@ -61,15 +56,6 @@ int64_t GetDriveFreeSpace(char16_t driveLetter);
 int64_t GetFreeSpaceFor(const std::u16string& path);
 // The text that names the target's volume in the not-enough-space box.
 std::u16string VolumeLabelFor(const std::u16string& path);
-
-// The names of the plain files directly in folder (no folders, no links);
-// empty when it cannot be read.
-std::vector<std::u16string> ListFileNames(const std::u16string& folder);
-
-// Removes the file only if no process, this one included, holds it open
-// (on Windows: no open handle; elsewhere: no lock, as temporary files are
-// locked while written). True when it was removed.
-bool RemoveFileIfUnused(const std::u16string& path);
 
 int64_t TickCountMs();
 

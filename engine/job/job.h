@@ -86,7 +86,7 @@ int CheckSourcePath(const std::u16string& trimmedSource);
 std::u16string SameNameFolder(const std::u16string& source);
 
 // The whole job. Errors while reading or writing leave as EngineError after
-// the archive is closed; files written before stay.
+// the document is closed; files written before stay.
 JobResult RunExtractionJob(const JobInput& input, JobHost& host);
 
 }  // namespace pelmora
