@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "fs/paths.h"
+#include "fs/native_path.h"
 #include "text/text.h"
 
 #ifdef _WIN32
@@ -24,8 +25,6 @@ namespace pelmora {
 namespace {
 
 #ifdef _WIN32
-const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-
 // Calls take(name, attributes) for every entry of the folder but "." and
 // "..". False when the folder cannot be read.
 template <typename Take>
@@ -40,9 +39,6 @@ bool ForEachEntry(const std::u16string& folder, Take take) {
   FindClose(h);
   return true;
 }
-#else
-fs::path NativePath(const std::u16string& s) { return fs::path(U16ToUtf8(s)); }
-std::u16string FromNative(const fs::path& p) { return Utf8ToU16(p.string()); }
 #endif
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "errors.h"
+#include "fs/native_path.h"
 #include "text/text.h"
 
 #ifdef _WIN32
@@ -23,13 +24,6 @@ namespace fs = std::filesystem;
 
 namespace pelmora {
 namespace {
-
-#ifdef _WIN32
-const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-#else
-fs::path NativePath(const std::u16string& s) { return fs::path(U16ToUtf8(s)); }
-std::u16string FromNative(const fs::path& p) { return Utf8ToU16(p.string()); }
-#endif
 
 const std::u16string kExtendedPrefix = u"\\\\?\\";
 const std::u16string kExtendedUnc = u"\\\\?\\UNC\\";
