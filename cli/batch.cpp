@@ -9,13 +9,13 @@
 
 #include "console.h"
 #include "errors.h"
-#include "fs.h"
-#include "job.h"
-#include "media_folder.h"
-#include "messages.h"
+#include "fs/paths.h"
+#include "job/job.h"
+#include "documents/media_folder.h"
+#include "text/messages.h"
 #include "run_names.h"
-#include "size_text.h"
-#include "text.h"
+#include "text/size_text.h"
+#include "text/text.h"
 
 namespace pelmora::cli {
 namespace {
@@ -39,16 +39,10 @@ int StatusOf(DocumentEnd end) {
   return kExitError;
 }
 
-// The report's first words, changed for a run that writes nothing.
-const std::u16string kWrittenWords = u"已提取图片";
-const std::u16string kPlannedWords = u"将提取图片";
 const std::u16string kStoppedWords = u"提取已停止。";
 
 std::u16string Report(const Options& o, int count, int64_t total, int64_t elapsedMs) {
-  std::u16string text = ReportSummary(count, total, elapsedMs);
-  if (o.dryRun && text.compare(0, kWrittenWords.size(), kWrittenWords) == 0)
-    text.replace(0, kWrittenWords.size(), kPlannedWords);
-  return text;
+  return ReportSummary(count, total, elapsedMs, o.dryRun ? ReportKind::Planned : ReportKind::Written);
 }
 
 struct Line {
@@ -130,11 +124,11 @@ class DocumentHost : public JobHost {
   void OnPlaced(const std::u16string& name, int64_t size, const std::u16string& taken) override {
     const std::u16string bare = BareName(name);
     if (o_.dryRun) {
-      Out(name + u"\t" + FormatByteSize(1, size) + u"\t" + (taken.empty() ? u"（已有同名文件，将跳过）" : taken));
+      Out(name + u"\t" + FormatByteSize(1, size) + u"\t" + (taken.empty() ? WouldSkipText() : taken));
       return;
     }
     (void)size;
-    if (taken.empty()) Out(u"已跳过：" + bare + u"（保存文件夹中已有同名文件）");
+    if (taken.empty()) Out(SkippedEntryLine(bare));
     else if (taken != bare) Out(d_.path + u"：" + bare + u" → " + taken);
   }
 
@@ -283,15 +277,18 @@ int RunBatch(const Options& o, const DocumentList& list) {
   // A Ctrl+C after the last document's last block stopped nothing.
   const bool stopped = stoppedDocuments > 0 || started < n;
   if (n > 1) {
-    std::u16string took = FormatDuration(TickCountMs() - start);
-    if (took.empty()) took = u"0 毫秒";
-    std::u16string summary = (stopped ? kStoppedWords : u"") + u"共 " + ToU16(static_cast<long long>(n)) +
-                             u" 个文档：完成 " + ToU16(done) + u" 个，拒绝 " + ToU16(refused) + u" 个，出错 " +
-                             ToU16(failed) + u" 个";
-    if (stoppedDocuments > 0) summary += u"，停止 " + ToU16(stoppedDocuments) + u" 个";
-    if (started < n) summary += u"，未处理 " + ToU16(static_cast<long long>(n - started)) + u" 个";
-    summary += u"；" + (o.dryRun ? kPlannedWords : kWrittenWords) + u" " + ToU16(count) + u" 张，共计 " +
-               FormatByteSize(1, total) + u"，用时 " + took + u"\n";
+    BatchCounts c;
+    c.documents = static_cast<long long>(n);
+    c.done = done;
+    c.refused = refused;
+    c.failed = failed;
+    c.stopped = stoppedDocuments;
+    c.notStarted = static_cast<long long>(n - started);
+    c.count = count;
+    c.total = total;
+    c.elapsedMs = TickCountMs() - start;
+    const std::u16string summary =
+        BatchSummary(c, stopped, o.dryRun ? ReportKind::Planned : ReportKind::Written) + u"\n";
     Write(Stream::Out, summary);
   }
   if (stopped) worst = std::max<int>(worst, kExitError);

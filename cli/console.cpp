@@ -4,7 +4,7 @@
 #include <csignal>
 #include <cstdio>
 
-#include "text.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "fs.h"
-#include "media_folder.h"
-#include "office_file.h"
+#include "fs/listings.h"
+#include "fs/paths.h"
+#include "documents/media_folder.h"
+#include "documents/office_file.h"
 
 namespace pelmora::cli {
 namespace {

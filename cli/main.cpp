@@ -8,7 +8,7 @@
 #include "console.h"
 #include "documents.h"
 #include "options.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace pelmora::cli {
 namespace {

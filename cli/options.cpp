@@ -3,8 +3,8 @@
 #include <charconv>
 #include <thread>
 
-#include "size_ranges.h"
-#include "text.h"
+#include "job/size_ranges.h"
+#include "text/text.h"
 
 namespace pelmora::cli {
 namespace {

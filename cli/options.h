@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "entry_filter.h"
-#include "final_names.h"
+#include "job/entry_filter.h"
+#include "fs/final_names.h"
 
 namespace pelmora::cli {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "final_names.h"
+#include "fs/final_names.h"
 
 namespace pelmora::cli {
 

@@ -3,7 +3,7 @@
 #include <shlwapi.h>
 
 #include "foreign_window.h"
-#include "text.h"
+#include "text/text.h"
 #include "window_class.h"
 
 namespace pelmora {

@@ -8,7 +8,7 @@
 #include "clip_backup.h"
 #include "foreign_window.h"
 #include "process_path.h"
-#include "text.h"
+#include "text/text.h"
 #include "window_class.h"
 
 namespace pelmora {

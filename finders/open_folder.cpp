@@ -3,7 +3,7 @@
 #include "commander_folders.h"
 #include "dopus_folder.h"
 #include "explorer_folder.h"
-#include "text.h"
+#include "text/text.h"
 #include "window_class.h"
 
 namespace pelmora {

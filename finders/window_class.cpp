@@ -1,6 +1,6 @@
 #include "window_class.h"
 
-#include "text.h"
+#include "text/text.h"
 
 namespace pelmora {
 

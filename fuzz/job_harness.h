@@ -11,8 +11,8 @@
 #include <string>
 
 #include "errors.h"
-#include "job.h"
-#include "text.h"
+#include "job/job.h"
+#include "text/text.h"
 
 namespace pelmora_fuzz {
 

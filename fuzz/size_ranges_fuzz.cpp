@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "size_ranges.h"
+#include "job/size_ranges.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string text(size / 2, u'\0');

@@ -1,8 +1,8 @@
 #include "dropped_item.h"
 
-#include "fs.h"
-#include "office_file.h"
-#include "text.h"
+#include "fs/paths.h"
+#include "documents/office_file.h"
+#include "text/text.h"
 #include "wide.h"
 
 namespace pelmora {

@@ -1,6 +1,6 @@
 #include "edit_hint.h"
 
-#include "text.h"
+#include "text/text.h"
 #include "wide.h"
 #include "window.h"
 

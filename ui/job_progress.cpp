@@ -1,6 +1,6 @@
 #include "job_progress.h"
 
-#include "fs.h"
+#include "fs/paths.h"
 
 namespace pelmora {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "job.h"
+#include "job/job.h"
 
 namespace pelmora {
 

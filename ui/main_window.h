@@ -8,7 +8,7 @@
 #include <string>
 
 #include "control_table.h"
-#include "job.h"
+#include "job/job.h"
 #include "open_folder.h"
 #include "tooltips.h"
 #include "window_base.h"

@@ -3,11 +3,11 @@
 #include "dropped_item.h"
 #include "main_window.h"
 #include "main_window_ids.h"
-#include "office_file.h"
+#include "documents/office_file.h"
 #include "pointer.h"
 #include "popup_menu.h"
 #include "shortcut.h"
-#include "text.h"
+#include "text/text.h"
 #include "wide.h"
 
 namespace pelmora {

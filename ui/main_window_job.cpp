@@ -3,8 +3,8 @@
 #include <new>
 
 #include "errors.h"
-#include "fs.h"
-#include "job.h"
+#include "fs/paths.h"
+#include "job/job.h"
 #include "job_progress.h"
 #include "main_window.h"
 #include "main_window_ids.h"

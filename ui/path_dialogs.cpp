@@ -2,7 +2,7 @@
 
 #include <wrl/client.h>
 
-#include "office_file.h"
+#include "documents/office_file.h"
 #include "wide.h"
 
 namespace pelmora {

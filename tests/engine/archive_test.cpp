@@ -1,12 +1,14 @@
-#include "archive.h"
+#include "job/opened_document.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include "errors.h"
+#include "documents/document.h"
 #include "fixtures.h"
-#include "fs.h"
-#include "text.h"
+#include "fs/paths.h"
+#include "text/entry_names.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -60,12 +62,12 @@ TEST(ArchiveValidity, NeedsAReadableEndRecord) {
   };
   for (const auto& c : cases) {
     const std::u16string path = Save(dir, c.bytes);
-    EXPECT_EQ(Archive::IsValid(path), c.valid) << c.what;
+    EXPECT_EQ(IsReadableDocument(path), c.valid) << c.what;
     if (!c.valid) {
-      EXPECT_NE(ErrorOf([&] { Archive a(path); }).find("无法打开文档"), std::string::npos) << c.what;
+      EXPECT_NE(ErrorOf([&] { OpenedDocument a(path); }).find("无法打开文档"), std::string::npos) << c.what;
     }
   }
-  EXPECT_FALSE(Archive::IsValid(dir / u"missing.docx"));
+  EXPECT_FALSE(IsReadableDocument(dir / u"missing.docx"));
 }
 
 TEST(ArchiveEntries, ComeFromTheCentralDirectoryInOrder) {
@@ -78,7 +80,7 @@ TEST(ArchiveEntries, ComeFromTheCentralDirectoryInOrder) {
                                             {"word/media/big.bin", big, Store::Deflated, test::NameFlag::Guess, when},
                                             {"word/media/a.png", "png!", Store::Stored, test::NameFlag::Guess, 0, 0, 0x21},
                                         }));
-  Archive a(path);
+  OpenedDocument a(path);
   ASSERT_EQ(a.Count(), 4);
   EXPECT_EQ(a.Entry(0).name, u"word/document.xml");
   EXPECT_EQ(a.Entry(1).name, u"word/media/");
@@ -117,7 +119,7 @@ TEST(EntryNames, UnflaggedNamesUseTheLegacyCodePage) {
                                             {kGbkSample, "b", Store::Stored, test::NameFlag::Legacy},
                                             {kGbkPicture, "c", Store::Stored, test::NameFlag::Legacy},
                                         }));
-  Archive a(path);
+  OpenedDocument a(path);
   ASSERT_EQ(a.Count(), 3);
   EXPECT_EQ(a.Entry(0).name, u"word/media/图片.png");
   if (LegacyNameCodePage() == 936) {
@@ -170,7 +172,7 @@ TEST(ExtractTo, WritesTheEntryByteForByte) {
         Save(dir, test::BuildZip({{"word/media/x.bin", data, c.store, test::NameFlag::Guess, when}}));
     const std::u16string out = dir / u"out";
     ForceDirectories(out);
-    Archive a(path);
+    OpenedDocument a(path);
     a.ExtractTo(0, out, u"x.bin");
     EXPECT_EQ(test::ListFolder(out), std::vector<std::u16string>{u"x.bin"}) << c.what;
     EXPECT_TRUE(test::ReadBytes(JoinPath(out, u"x.bin")) == data) << c.what;
@@ -190,7 +192,7 @@ TEST(ExtractTo, EachEntryStartsAfreshAfterABrokenOne) {
   const std::u16string path = Save(dir, zip);
   const std::u16string out = dir / u"out";
   ForceDirectories(out);
-  Archive a(path);
+  OpenedDocument a(path);
   a.ExtractTo(0, out, u"1.bin");
   const std::string message = ErrorOf([&] { a.ExtractTo(1, out, u"2.bin"); });
   EXPECT_NE(message.find("word/media/2.bin"), std::string::npos) << message;
@@ -205,7 +207,7 @@ TEST(ExtractTo, ReplacesAnOlderFileOfTheSameName) {
   TempDir dir;
   const std::u16string path = Save(dir, test::BuildZip({{"word/media/a.png", "new content"}}));
   test::WriteBytes(dir / u"a.png", "old");
-  Archive a(path);
+  OpenedDocument a(path);
   a.ExtractTo(0, dir.path(), u"a.png");
   EXPECT_EQ(test::ReadBytes(dir / u"a.png"), "new content");
 }
@@ -247,7 +249,7 @@ TEST(ExtractTo, DamagedEntryLeavesNoFileAndKeepsTheOldOne) {
     const std::u16string out = dir / u"out";
     ForceDirectories(out);
     test::WriteBytes(JoinPath(out, u"image3.png"), "good old picture");
-    Archive a(path);
+    OpenedDocument a(path);
     const std::string message = ErrorOf([&] { a.ExtractTo(0, out, u"image3.png"); });
     EXPECT_NE(message.find(name), std::string::npos) << c.what << ": " << message;
     EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
@@ -261,7 +263,7 @@ TEST(ExtractTo, RefusesANameThatLeavesTheFolder) {
   const std::u16string path = Save(dir, test::BuildZip({{"word/media/a.png", "x"}}));
   const std::u16string out = dir / u"out";
   ForceDirectories(out);
-  Archive a(path);
+  OpenedDocument a(path);
   for (const std::u16string bad : {u"../a.png", u"..", u"", u"sub/a.png"}) {
     EXPECT_NE(ErrorOf([&] { a.ExtractTo(0, out, bad); }).find("word/media/a.png"), std::string::npos);
   }
@@ -272,7 +274,7 @@ TEST(ExtractTo, RefusesANameThatLeavesTheFolder) {
 TEST(ExtractTo, UnwritableTargetGivesAnErrorAndNoFile) {
   TempDir dir;
   const std::u16string path = Save(dir, test::BuildZip({{"word/media/a.png", "x"}}));
-  Archive a(path);
+  OpenedDocument a(path);
   // The final name is taken by a folder: the move fails, the temporary file goes.
   ForceDirectories(dir / u"a.png");
   EXPECT_NE(ErrorOf([&] { a.ExtractTo(0, dir.path(), u"a.png"); }).find("无法写入图片文件"), std::string::npos);
@@ -290,7 +292,7 @@ TEST(ExtractTo, MsDosAttributesAreAppliedAfterTheMove) {
                                             {"word/media/unix.png", "u", Store::Stored, test::NameFlag::Guess, 0, 3,
                                              FILE_ATTRIBUTE_HIDDEN},
                                         }));
-  Archive a(path);
+  OpenedDocument a(path);
   a.ExtractTo(0, dir.path(), u"ro.png");
   a.ExtractTo(1, dir.path(), u"unix.png");
   const DWORD ro = GetFileAttributesW(reinterpret_cast<const wchar_t*>((dir / u"ro.png").c_str()));
@@ -303,7 +305,7 @@ TEST(ExtractTo, MsDosAttributesAreAppliedAfterTheMove) {
 TEST(Archive, KeepsWritersOutButLetsReadersIn) {
   TempDir dir;
   const std::u16string path = Save(dir, test::BuildZip({{"word/media/a.png", "x"}}));
-  Archive a(path);
+  OpenedDocument a(path);
   const wchar_t* w = reinterpret_cast<const wchar_t*>(path.c_str());
   HANDLE reader = CreateFileW(w, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_NE(reader, INVALID_HANDLE_VALUE);

@@ -10,8 +10,8 @@
 
 #include "cli_run.h"
 #include "fixtures.h"
-#include "fs.h"
-#include "text.h"
+#include "fs/paths.h"
+#include "text/text.h"
 
 namespace pelmora {
 namespace {

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "fixtures.h"
-#include "fs.h"
-#include "text.h"
+#include "fs/paths.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>

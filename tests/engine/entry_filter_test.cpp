@@ -1,11 +1,11 @@
-#include "entry_filter.h"
+#include "job/entry_filter.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
 
-#include "text.h"
+#include "text/text.h"
 
 namespace pelmora {
 namespace {

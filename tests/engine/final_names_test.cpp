@@ -1,11 +1,11 @@
-#include "final_names.h"
+#include "fs/final_names.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "fs.h"
-#include "text.h"
+#include "fs/paths.h"
+#include "text/text.h"
 
 namespace pelmora {
 namespace {

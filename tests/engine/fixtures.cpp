@@ -16,7 +16,7 @@
 #include <unordered_map>
 
 #include "le_bytes.h"
-#include "text.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "job.h"
+#include "job/job.h"
 
 namespace pelmora::test {
 

@@ -1,4 +1,4 @@
-#include "fs.h"
+#include "fs/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "errors.h"
 #include "fixtures.h"
-#include "text.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>

@@ -14,10 +14,10 @@
 
 #include "errors.h"
 #include "fixtures.h"
-#include "fs.h"
-#include "job.h"
-#include "media_folder.h"
-#include "text.h"
+#include "fs/paths.h"
+#include "job/job.h"
+#include "documents/media_folder.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>

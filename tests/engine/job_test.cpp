@@ -1,4 +1,4 @@
-#include "job.h"
+#include "job/job.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 
 #include "errors.h"
 #include "fixtures.h"
-#include "fs.h"
-#include "size_text.h"
-#include "text.h"
+#include "fs/paths.h"
+#include "text/size_text.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>

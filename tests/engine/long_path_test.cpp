@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "fs.h"
-#include "job.h"
-#include "office_file.h"
-#include "text.h"
+#include "fs/paths.h"
+#include "job/job.h"
+#include "documents/office_file.h"
+#include "text/text.h"
 
 namespace pelmora {
 namespace {

@@ -1,10 +1,10 @@
-#include "media_folder.h"
+#include "documents/media_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "text.h"
+#include "text/text.h"
 
 namespace pelmora {
 namespace {

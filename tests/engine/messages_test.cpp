@@ -1,11 +1,11 @@
-#include "messages.h"
+#include "text/messages.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "size_text.h"
-#include "text.h"
+#include "text/size_text.h"
+#include "text/text.h"
 
 namespace pelmora {
 namespace {

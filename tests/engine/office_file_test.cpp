@@ -1,10 +1,10 @@
-#include "office_file.h"
+#include "documents/office_file.h"
 
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
-#include "fs.h"
-#include "text.h"
+#include "fs/paths.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>

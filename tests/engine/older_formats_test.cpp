@@ -11,9 +11,9 @@
 #include "compound_fixtures.h"
 #include "errors.h"
 #include "fixtures.h"
-#include "fs.h"
-#include "job.h"
-#include "text.h"
+#include "fs/paths.h"
+#include "job/job.h"
+#include "text/text.h"
 
 namespace pelmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "size_ranges.h"
+#include "job/size_ranges.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "text.h"
+#include "text/text.h"
 
 namespace pelmora {
 namespace {

@@ -1,4 +1,4 @@
-#include "size_text.h"
+#include "text/size_text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "text.h"
+#include "text/text.h"
 
 #ifdef _WIN32
 #include <windows.h>

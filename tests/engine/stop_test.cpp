@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "fixtures.h"
-#include "fs.h"
-#include "job.h"
-#include "leftovers.h"
-#include "text.h"
+#include "fs/paths.h"
+#include "job/job.h"
+#include "fs/leftovers.h"
+#include "text/text.h"
 
 namespace pelmora {
 namespace {

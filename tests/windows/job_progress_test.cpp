@@ -5,7 +5,7 @@
 
 #include <climits>
 
-#include "fs.h"
+#include "fs/paths.h"
 #include "job_progress.h"
 
 namespace pelmora::test {

@@ -1,0 +1,86 @@
+// The compound document: which application's walk finds the pictures is
+// decided by the streams the file has, not by its name.
+#include "documents/compound_document.h"
+
+#include <vector>
+
+#include "documents/compound_streams.h"
+#include "documents/inflater.h"
+#include "documents/picture_stream.h"
+#include "documents/picture_walks.h"
+#include "errors.h"
+
+namespace pelmora {
+namespace {
+
+constexpr char16_t kNoOfficeContent[] = u"其中没有 Word、Excel 或 PowerPoint 的内容";
+
+class CompoundDocument : public Document {
+ public:
+  CompoundDocument(std::unique_ptr<ReadOnlyFile> file, const std::u16string& path) : file_(std::move(file)) {
+    try {
+      streams_ = std::make_unique<CompoundStreams>(*file_);
+    } catch (const CompoundStructureError& e) {
+      throw NotADocumentError(u"无法打开文档：" + path + u"（" + e.reason + u"）");
+    }
+    try {
+      pictures_ = FindPictures();
+    } catch (const EngineError& e) {
+      throw EngineError(u"无法打开文档：" + path + u"（" + e.message() + u"）");
+    }
+    entries_.reserve(pictures_.size());
+    for (size_t i = 0; i < pictures_.size(); ++i) {
+      DocumentEntry e;
+      e.name = BlipFileName(pictures_[i], i + 1);
+      e.size = static_cast<int64_t>(pictures_[i].size);
+      entries_.push_back(std::move(e));
+    }
+  }
+
+  const std::vector<DocumentEntry>& Entries() const override { return entries_; }
+
+  std::unique_ptr<ByteStream> Open(size_t index) override {
+    const DocumentEntry& entry = entries_.at(index);
+    const BlipPicture& p = pictures_.at(index);
+    if (p.damage) throw EngineError(u"图片文件已损坏：" + entry.name + u"（" + p.damage + u"）");
+    return std::make_unique<PictureStream>(p, inflater_, entry.name);
+  }
+
+  // Its pictures are all there is, with no folders around them.
+  bool IsMedia(const DocumentEntry&) const override { return true; }
+
+ private:
+  std::vector<BlipPicture> FindPictures() {
+    CompoundStreams& s = *streams_;
+    BlipCollector blips;
+    if (s.Has("EncryptedPackage")) throw EngineError(kDocumentEncrypted);
+    if (s.Has("PowerPoint Document")) {
+      WalkPresentationPictures(s, blips);
+    } else if (ByteSource* word = s.Stream("WordDocument")) {
+      WalkWordPictures(s, word, blips);
+    } else if (ByteSource* book = s.Stream("Workbook")) {
+      WalkWorkbookPictures(s, book, blips);
+    } else if (ByteSource* old = s.Stream("Book")) {
+      WalkWorkbookPictures(s, old, blips);  // Excel 95 and before: no store, no pictures
+    } else {
+      throw EngineError(kNoOfficeContent);
+    }
+    // A stream whose sectors could not be read leaves the walk short.
+    if (s.AnyReadFailed()) throw CompoundStructureError(kCompoundStructureDamaged);
+    return blips.Take();
+  }
+
+  std::unique_ptr<ReadOnlyFile> file_;
+  std::unique_ptr<CompoundStreams> streams_;
+  std::vector<BlipPicture> pictures_;
+  std::vector<DocumentEntry> entries_;
+  Inflater inflater_{Inflater::Format::Zlib};  // for compressed metafiles, one at a time
+};
+
+}  // namespace
+
+std::unique_ptr<Document> OpenCompoundDocument(std::unique_ptr<ReadOnlyFile> file, const std::u16string& path) {
+  return std::make_unique<CompoundDocument>(std::move(file), path);
+}
+
+}  // namespace pelmora

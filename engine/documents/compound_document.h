@@ -1,0 +1,23 @@
+// A document in the older binary formats of Office and WPS (.doc, .xls,
+// .ppt, .wps, .et, .dps): a compound file whose entries are the distinct
+// pictures of its OfficeArt picture store, named image1.jpeg, image2.png,
+// ... in store order.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "documents/document.h"
+#include "fs/read_only_file.h"
+
+namespace pelmora {
+
+// Reads the compound file's directory from file (kept open as long as the
+// document) and finds its pictures through the walk of the application
+// whose streams it has. Throws NotADocumentError when the file's header,
+// allocation tables or directory cannot be read, EngineError for a
+// document that can be read but not taken (encrypted, no Word, Excel or
+// PowerPoint content, too many pictures, damaged streams); path names the
+// document in both.
+std::unique_ptr<Document> OpenCompoundDocument(std::unique_ptr<ReadOnlyFile> file, const std::u16string& path);
+
+}  // namespace pelmora

@@ -1,0 +1,143 @@
+// Compound-file streams over libolecf, each read through a small window so
+// that a walk's reads of neighbouring record headers cost one library call.
+#include "documents/compound_streams.h"
+
+#include <libolecf.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "errors.h"
+
+namespace pelmora {
+namespace {
+
+// Enough for the record headers the walk reads close together; picture
+// data goes around it.
+constexpr size_t kWindowSize = 4 << 10;
+
+struct ErrorHolder {
+  libolecf_error_t* error = nullptr;
+  ~ErrorHolder() { Clear(); }
+  void Clear() {
+    if (error) libolecf_error_free(&error);
+    error = nullptr;
+  }
+  libolecf_error_t** operator&() {
+    Clear();
+    return &error;
+  }
+};
+
+}  // namespace
+
+class CompoundStream : public ByteSource {
+ public:
+  CompoundStream(libolecf_item_t* item, uint32_t size) : item_(item), size_(size) {}
+  ~CompoundStream() override { libolecf_item_free(&item_, nullptr); }
+
+  uint64_t Size() const override { return size_; }
+  bool Failed() const { return failed_; }
+
+  bool ReadAt(uint64_t offset, void* out, size_t size) override {
+    if (offset > size_ || size > size_ - offset) return false;
+    char* to = static_cast<char*>(out);
+    if (size >= kWindowSize) return Fetch(offset, to, size);
+    if (window_.empty() || offset < windowStart_ || offset + size > windowStart_ + window_.size()) {
+      window_.resize(static_cast<size_t>(std::min<uint64_t>(kWindowSize, size_ - offset)));
+      windowStart_ = offset;
+      if (!Fetch(offset, window_.data(), window_.size())) {
+        window_.clear();
+        return false;
+      }
+    }
+    std::memcpy(to, window_.data() + (offset - windowStart_), size);
+    return true;
+  }
+
+ private:
+  bool Fetch(uint64_t offset, char* out, size_t size) {
+    ErrorHolder e;
+    if (libolecf_stream_seek_offset(item_, static_cast<off64_t>(offset), SEEK_SET, &e) < 0) return Fault();
+    while (size > 0) {
+      const ssize_t n = libolecf_stream_read_buffer(item_, reinterpret_cast<uint8_t*>(out), size, &e);
+      if (n <= 0) return Fault();
+      out += n;
+      size -= static_cast<size_t>(n);
+    }
+    return true;
+  }
+  bool Fault() {
+    failed_ = true;
+    return false;
+  }
+
+  libolecf_item_t* item_;
+  uint64_t size_;
+  std::vector<char> window_;
+  uint64_t windowStart_ = 0;
+  bool failed_ = false;
+};
+
+struct CompoundStreams::Root {
+  libolecf_item_t* item = nullptr;
+  ~Root() {
+    if (item) libolecf_item_free(&item, nullptr);
+  }
+  // The item of that name at the root, or null; throws when the directory cannot be read.
+  libolecf_item_t* Find(const char* name) {
+    libolecf_item_t* found = nullptr;
+    ErrorHolder e;
+    const int r = libolecf_item_get_sub_item_by_utf8_name(item, reinterpret_cast<const uint8_t*>(name),
+                                                          std::strlen(name), &found, &e);
+    if (r < 0) throw CompoundStructureError(kCompoundStructureDamaged);
+    return r == 1 ? found : nullptr;
+  }
+};
+
+CompoundStreams::CompoundStreams(ReadOnlyFile& file) : file_(file), root_(new Root) {
+  ErrorHolder e;
+  if (!file_.File() || libolecf_file_get_root_item(file_.File(), &root_->item, &e) != 1 || !root_->item)
+    throw CompoundStructureError(kCompoundStructureDamaged);
+}
+
+CompoundStreams::~CompoundStreams() {
+  kept_.clear();
+  streams_.clear();
+  root_.reset();
+}
+
+bool CompoundStreams::Has(const char* name) {
+  libolecf_item_t* item = root_->Find(name);
+  if (!item) return false;
+  libolecf_item_free(&item, nullptr);
+  return true;
+}
+
+ByteSource* CompoundStreams::Stream(const char* name) {
+  libolecf_item_t* item = root_->Find(name);
+  if (!item) return nullptr;
+  ErrorHolder e;
+  uint8_t type = 0;
+  uint32_t size = 0;
+  if (libolecf_item_get_type(item, &type, &e) != 1 || type != LIBOLECF_ITEM_TYPE_STREAM ||
+      libolecf_item_get_size(item, &size, &e) != 1) {
+    libolecf_item_free(&item, nullptr);
+    return nullptr;
+  }
+  streams_.push_back(std::make_unique<CompoundStream>(item, size));
+  return streams_.back().get();
+}
+
+ByteSource* CompoundStreams::Keep(std::unique_ptr<ByteSource> source) {
+  kept_.push_back(std::move(source));
+  return kept_.back().get();
+}
+
+bool CompoundStreams::AnyReadFailed() const {
+  for (const auto& s : streams_)
+    if (s->Failed()) return true;
+  return false;
+}
+
+}  // namespace pelmora

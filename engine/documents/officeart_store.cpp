@@ -1,0 +1,318 @@
+// The OfficeArt picture store, read record by record. A record is an 8-byte
+// header (version and instance, type, length) and its body; containers hold
+// records. Lengths come from the document and are never trusted: each is
+// checked against the end of what holds it before anything is read.
+#include "documents/officeart_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "documents/bitmap_header.h"
+#include "documents/inflater.h"
+#include "documents/little_endian.h"
+#include "errors.h"
+#include "text/text.h"
+
+namespace pelmora {
+namespace {
+
+constexpr uint16_t kDggContainer = 0xF000;
+constexpr uint16_t kBStoreContainer = 0xF001;
+constexpr uint16_t kSpContainer = 0xF004;
+constexpr uint16_t kFbse = 0xF007;
+constexpr uint16_t kFirstBlipType = 0xF018;
+constexpr uint16_t kLastBlipType = 0xF117;
+
+constexpr size_t kHeaderSize = 8;
+constexpr size_t kUidSize = 16;
+constexpr size_t kMetafileHeaderSize = 34;
+constexpr size_t kFbseFixedSize = 36;
+constexpr uint32_t kNoDelayOffset = 0xFFFFFFFF;
+
+// Word's picture descriptor ahead of each inline picture in the Data stream.
+constexpr uint16_t kPicfHeaderSize = 0x44;
+constexpr uint16_t kPicfShapeFile = 0x66;  // a picture name follows the descriptor
+
+constexpr size_t kPlaceableHeaderSize = 22;
+constexpr double kEmuPerInch = 914400.0;
+
+struct BlipType {
+  uint16_t recType;
+  uint16_t instance;  // with one UID; one more means a second UID follows
+  BlipKind kind;
+  bool metafile;
+};
+constexpr BlipType kBlipTypes[] = {
+    {0xF01A, 0x3D4, BlipKind::Emf, true},   {0xF01B, 0x216, BlipKind::Wmf, true},
+    {0xF01C, 0x542, BlipKind::Pict, true},  {0xF01D, 0x46A, BlipKind::Jpeg, false},
+    {0xF01D, 0x6E2, BlipKind::Jpeg, false}, {0xF02A, 0x46A, BlipKind::Jpeg, false},
+    {0xF02A, 0x6E2, BlipKind::Jpeg, false}, {0xF01E, 0x6E0, BlipKind::Png, false},
+    {0xF01F, 0x7A8, BlipKind::Dib, false},  {0xF029, 0x6E4, BlipKind::Tiff, false},
+};
+
+struct KindName {
+  BlipKind kind;
+  const char16_t* extension;
+};
+constexpr KindName kKindNames[] = {
+    {BlipKind::Emf, u".emf"},  {BlipKind::Wmf, u".wmf"}, {BlipKind::Pict, u".pict"}, {BlipKind::Jpeg, u".jpeg"},
+    {BlipKind::Png, u".png"},  {BlipKind::Dib, u".bmp"}, {BlipKind::Tiff, u".tiff"},
+};
+
+// Why a picture cannot be written, as the reason in its error.
+constexpr char16_t kPastItsStream[] = u"图片记录超出了它所在的数据流";
+constexpr char16_t kShortRecord[] = u"图片记录短于它的头部";
+constexpr char16_t kUnknownCompression[] = u"图片记录的压缩方式未知";
+constexpr char16_t kBadBitmapHeader[] = u"位图头部与数据不符";
+
+struct Record {
+  uint16_t instance = 0;
+  uint16_t type = 0;
+  uint32_t length = 0;
+  uint64_t body = 0;  // offset of the body
+  uint64_t End() const { return body + length; }
+};
+
+// The record header at offset, when it lies before end.
+bool ReadRecord(ByteSource* s, uint64_t offset, uint64_t end, Record* r) {
+  uint8_t h[kHeaderSize];
+  if (offset > end || end - offset < kHeaderSize || !s->ReadAt(offset, h, sizeof h)) return false;
+  r->instance = static_cast<uint16_t>(ReadU16LE(h) >> 4);
+  r->type = ReadU16LE(h + 2);
+  r->length = ReadU32LE(h + 4);
+  r->body = offset + kHeaderSize;
+  return true;
+}
+
+const BlipType* FindBlipType(uint16_t recType, uint16_t instance, int* uids) {
+  for (const BlipType& t : kBlipTypes) {
+    if (t.recType != recType) continue;
+    if (instance == t.instance) *uids = 1;
+    else if (instance == t.instance + 1) *uids = 2;
+    else continue;
+    return &t;
+  }
+  return nullptr;
+}
+
+const BlipType* FindBlipKind(uint16_t recType) {
+  for (const BlipType& t : kBlipTypes)
+    if (t.recType == recType) return &t;
+  return nullptr;
+}
+
+int16_t ClampToInt16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+
+// The first bytes of a compressed metafile, to see whether it carries its
+// own placeable header already. Empty when they cannot be had.
+std::string PeekInflated(ByteSource* s, uint64_t offset, uint64_t length, size_t want) {
+  Inflater inflater(Inflater::Format::Zlib);
+  uint64_t done = 0;
+  bool readFailed = false;
+  const bool started = inflater.Start([&](char* buf, size_t size) -> size_t {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(size, length - done));
+    if (n > 0 && !s->ReadAt(offset + done, buf, n)) {
+      readFailed = true;
+      return 0;
+    }
+    done += n;
+    return n;
+  });
+  if (!started) return {};
+  std::string out(want, '\0');
+  const int64_t n = inflater.Read(&out[0], want);
+  if (n < 0 || readFailed) return {};
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+}  // namespace
+
+std::u16string BlipFileName(const BlipPicture& picture, size_t number) {
+  for (const KindName& k : kKindNames)
+    if (k.kind == picture.kind) return u"image" + ToU16(static_cast<long long>(number)) + k.extension;
+  return u"image" + ToU16(static_cast<long long>(number));
+}
+
+std::vector<BlipPicture> BlipCollector::Take() {
+  seenUids_.clear();
+  return std::move(pictures_);
+}
+
+void BlipCollector::Add(const uint8_t (&uid)[16], BlipPicture picture) {
+  std::array<uint8_t, kUidSize> key;
+  std::memcpy(key.data(), uid, kUidSize);
+  if (seenUids_.count(key)) return;
+  Keep(picture);
+  seenUids_.insert(key);
+}
+
+void BlipCollector::Keep(const BlipPicture& picture) {
+  if (pictures_.size() >= kMaxPictures)
+    throw EngineError(u"文档中的图片超过 " + ToU16(static_cast<long long>(kMaxPictures)) + u" 张，无法提取");
+  pictures_.push_back(picture);
+}
+
+void BlipCollector::AddDamaged(ByteSource* stream, BlipKind kind, const char16_t* why) {
+  BlipPicture p;
+  p.source = stream;
+  p.kind = kind;
+  p.damage = why;
+  Keep(p);
+}
+
+bool BlipCollector::TakeBlip(ByteSource* stream, uint64_t offset, uint64_t end) {
+  Record r;
+  if (!ReadRecord(stream, offset, end, &r)) return false;
+  if (r.type < kFirstBlipType || r.type > kLastBlipType) return false;
+  if (r.length > end - r.body) {
+    if (const BlipType* t = FindBlipKind(r.type)) AddDamaged(stream, t->kind, kPastItsStream);
+    return false;
+  }
+  int uids = 0;
+  const BlipType* t = FindBlipType(r.type, r.instance, &uids);
+  if (!t) return true;  // a kind of picture this program does not write
+  const uint64_t fixed = kUidSize * static_cast<uint64_t>(uids) + (t->metafile ? kMetafileHeaderSize : 1);
+  uint8_t uid[kUidSize];
+  if (r.length < fixed || !stream->ReadAt(r.body, uid, sizeof uid)) {
+    AddDamaged(stream, t->kind, kShortRecord);
+    return true;
+  }
+  BlipPicture p;
+  p.source = stream;
+  p.kind = t->kind;
+  p.offset = r.body + fixed;
+  p.length = r.length - fixed;
+  p.size = p.length;
+  if (t->metafile) {
+    uint8_t m[kMetafileHeaderSize];
+    if (!stream->ReadAt(r.body + fixed - kMetafileHeaderSize, m, sizeof m)) return false;
+    const uint32_t statedSize = ReadU32LE(m);
+    const int32_t left = ReadI32LE(m + 4), top = ReadI32LE(m + 8), right = ReadI32LE(m + 12), bottom = ReadI32LE(m + 16);
+    const int32_t emuWidth = ReadI32LE(m + 20);
+    const uint32_t saved = ReadU32LE(m + 28);
+    const uint8_t compression = m[32];
+    if (saved > p.length) {
+      AddDamaged(stream, t->kind, kPastItsStream);
+      return true;
+    }
+    if (compression != 0x00 && compression != 0xFE) {
+      AddDamaged(stream, t->kind, kUnknownCompression);
+      return true;
+    }
+    p.length = saved;
+    p.compressed = compression == 0x00;
+    p.size = p.compressed ? statedSize : saved;
+    if (t->kind == BlipKind::Wmf) {
+      // Office keeps a WMF without its placeable header and the bounds in
+      // the record; a file on its own needs them back in front.
+      uint8_t head[4] = {};
+      const std::string peek = p.compressed ? PeekInflated(stream, p.offset, p.length, 4) : std::string();
+      if (p.compressed && peek.size() == 4) std::memcpy(head, peek.data(), 4);
+      if (!p.compressed && p.length >= 4 && !stream->ReadAt(p.offset, head, 4)) return false;
+      if (ReadU32LE(head) != kPlaceableMetafileKey) {
+        p.placeable = true;
+        p.size += kPlaceableHeaderSize;
+        p.bounds[0] = ClampToInt16(left);
+        p.bounds[1] = ClampToInt16(top);
+        p.bounds[2] = ClampToInt16(right);
+        p.bounds[3] = ClampToInt16(bottom);
+        // Logical units per inch, from the bounds' width and the picture's
+        // width in EMU; the usual twips when either is missing.
+        const int64_t units = static_cast<int64_t>(right) - left;
+        if (units > 0 && emuWidth > 0) {
+          const double inch = static_cast<double>(units) * kEmuPerInch / emuWidth;
+          if (inch >= 1 && inch <= 65535) p.inch = static_cast<uint16_t>(inch + 0.5);
+        }
+      }
+    }
+  } else if (t->kind == BlipKind::Dib) {
+    if (!CheckBitmapHeader(stream, p.offset, p.length, &p.dibPixelsAt) ||
+        p.length > UINT32_MAX - kBitmapFileHeaderSize) {
+      AddDamaged(stream, t->kind, kBadBitmapHeader);
+      return true;
+    }
+    p.bitmapHeader = true;
+    p.size += kBitmapFileHeaderSize;
+  }
+  Add(uid, p);
+  return true;
+}
+
+void BlipCollector::WalkBlipSequence(ByteSource* stream) {
+  const uint64_t end = stream->Size();
+  Record r;
+  for (uint64_t offset = 0; ReadRecord(stream, offset, end, &r); offset = r.End()) {
+    const bool isBlip = r.type >= kFirstBlipType && r.type <= kLastBlipType;
+    if (isBlip) TakeBlip(stream, offset, end);
+    if (r.length > end - r.body) break;  // nothing after it can be found
+  }
+}
+
+void BlipCollector::WalkStoreEntries(ByteSource* stream, uint64_t offset, uint64_t end, ByteSource* delay) {
+  Record r;
+  for (; ReadRecord(stream, offset, end, &r); offset = r.End()) {
+    if (r.length > end - r.body) break;
+    if (r.type != kFbse || r.length < kFbseFixedSize) continue;
+    uint8_t f[kFbseFixedSize];
+    if (!stream->ReadAt(r.body, f, sizeof f)) break;
+    const uint32_t blipSize = ReadU32LE(f + 20);
+    const uint32_t refs = ReadU32LE(f + 24);
+    const uint32_t delayOffset = ReadU32LE(f + 28);
+    const uint8_t nameBytes = f[33];
+    if (refs == 0) continue;  // no longer used by the document
+    const uint64_t embedded = r.body + kFbseFixedSize + nameBytes;
+    if (embedded < r.End()) {
+      TakeBlip(stream, embedded, r.End());
+    } else if (delay && blipSize > 0 && delayOffset != kNoDelayOffset) {
+      const uint64_t delayEnd = std::min<uint64_t>(delay->Size(), uint64_t{delayOffset} + blipSize);
+      TakeBlip(delay, delayOffset, delayEnd);
+    }
+  }
+}
+
+void BlipCollector::WalkDrawingGroup(ByteSource* stream, uint64_t offset, uint64_t length, ByteSource* delay) {
+  const uint64_t size = stream->Size();
+  if (offset > size) return;
+  const uint64_t end = offset + std::min(length, size - offset);
+  Record group;
+  if (!ReadRecord(stream, offset, end, &group) || group.type != kDggContainer) return;
+  const uint64_t groupEnd = std::min(group.End(), end);
+  Record r;
+  for (uint64_t at = group.body; ReadRecord(stream, at, groupEnd, &r); at = r.End()) {
+    if (r.type == kBStoreContainer) WalkStoreEntries(stream, r.body, std::min(r.End(), groupEnd), delay);
+    if (r.length > groupEnd - r.body) break;
+  }
+}
+
+void BlipCollector::WalkWordData(ByteSource* data) {
+  const uint64_t size = data->Size();
+  uint64_t offset = 0;
+  uint8_t h[kPicfHeaderSize];
+  // A descriptor's length and header size; some writers start each one at
+  // a multiple of four, so the next may follow a few bytes on.
+  const auto isDescriptor = [&](uint64_t at) {
+    return at <= size && size - at >= kPicfHeaderSize && data->ReadAt(at, h, sizeof h) &&
+           ReadU16LE(h + 4) == kPicfHeaderSize && ReadU32LE(h) >= kPicfHeaderSize && ReadU32LE(h) <= size - at;
+  };
+  for (;;) {
+    if (!isDescriptor(offset)) {
+      offset = (offset + 3) / 4 * 4;
+      if (!isDescriptor(offset)) return;
+    }
+    const uint32_t total = ReadU32LE(h);
+    const uint64_t end = offset + total;
+    uint64_t at = offset + kPicfHeaderSize;
+    if (ReadU16LE(h + 6) == kPicfShapeFile) {
+      uint8_t nameLength = 0;
+      if (at >= end || !data->ReadAt(at, &nameLength, 1)) return;
+      at += 1 + nameLength;
+    }
+    Record shape;
+    if (ReadRecord(data, at, end, &shape) && shape.type == kSpContainer && shape.length <= end - shape.body)
+      WalkStoreEntries(data, shape.End(), end, nullptr);
+    offset = end;
+  }
+}
+
+}  // namespace pelmora

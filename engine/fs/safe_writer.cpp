@@ -1,0 +1,81 @@
+// The copy loop of the safe writer: blocks that shrink on a slow disk so the
+// listener still runs often, the length and CRC-32 checks, and the move to
+// the final name.
+#include "fs/safe_writer.h"
+
+#include <zlib.h>
+
+#include "fs/paths.h"
+#include "text/entry_faults.h"
+
+namespace pelmora {
+namespace {
+
+constexpr size_t kCopyBufferSize = 1 << 20;
+// A block that takes longer than this to read and write is halved, down to
+// the smallest block; a quick one doubles again.
+constexpr int64_t kSlowBlockMs = 40;
+constexpr size_t kSmallestBlock = 64 << 10;
+
+}  // namespace
+
+FinalNames& ReplaceExistingFiles() {
+  // The base class replaces; it holds no state, so one object serves every thread.
+  static FinalNames replace;
+  return replace;
+}
+
+SafeWriter::SafeWriter(const std::u16string& keepPath) : keep_(FileIdentity::Of(keepPath)) {}
+
+void SafeWriter::Prepare() {
+  if (!buffer_.empty()) return;
+  buffer_.resize(kCopyBufferSize);
+  std::random_device seed;
+  tempNames_.seed((static_cast<uint64_t>(seed()) << 32) ^ seed() ^ static_cast<uint64_t>(TickCountMs()));
+}
+
+std::u16string SafeWriter::Write(ByteStream& in, const ExpectedFile& expected, const std::u16string& folder,
+                                 const std::u16string& fileName, const CopyListener& listener, FinalNames* names) {
+  Prepare();
+  const std::u16string& shown = expected.shownName;
+  TempFile out(folder, tempNames_);
+  if (!out.IsOpen()) ThrowEntryFault(EntryFault::CreateTemp, shown);
+
+  uint64_t written = 0;
+  uLong crc = crc32(0L, Z_NULL, 0);
+  size_t block = buffer_.size();
+  int64_t blockStart = TickCountMs();
+  for (;;) {
+    // Ask for one byte more than the record leaves, so longer data shows.
+    const uint64_t left = expected.size - written;
+    const size_t want = left >= block ? block : static_cast<size_t>(left) + 1;
+    const size_t n = in.Read(buffer_.data(), want);
+    if (n == 0) break;
+    if (n > left) ThrowEntryFault(EntryFault::Length, shown);
+    if (expected.crc) crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer_.data()), static_cast<uInt>(n));
+    if (!out.Write(buffer_.data(), n)) ThrowEntryFault(EntryFault::Write, shown);
+    written += n;
+    const int64_t took = TickCountMs() - blockStart;
+    if (took > kSlowBlockMs && block > kSmallestBlock) block /= 2;
+    else if (took < kSlowBlockMs / 4 && block < buffer_.size()) block *= 2;
+    // A stop after the last block keeps the file, whole by then.
+    if (listener && !listener(static_cast<int64_t>(written)) && written < expected.size) throw CopyStopped{};
+    blockStart = TickCountMs();
+  }
+  if (written != expected.size) ThrowEntryFault(EntryFault::Length, shown);
+  if (expected.crc && static_cast<uint32_t>(crc) != *expected.crc) ThrowEntryFault(EntryFault::Crc, shown);
+
+  out.SetTimes(expected.mtime);
+  if (!out.Close()) ThrowEntryFault(EntryFault::Write, shown);
+  std::u16string taken;
+  if (!TakeFinalName(folder, fileName, names ? *names : ReplaceExistingFiles(),
+                     [&](const std::u16string& path, bool replace) { return out.Place(path, replace, keep_); },
+                     &taken))
+    ThrowEntryFault(EntryFault::Replace, shown);
+  if (taken.empty()) return taken;  // skipped: the temporary file goes
+  // Only after the move: a read-only temporary file could not be renamed.
+  if (expected.dosAttributes) ApplyDosAttributes(JoinPath(folder, taken), *expected.dosAttributes);
+  return taken;
+}
+
+}  // namespace pelmora

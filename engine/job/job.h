@@ -1,0 +1,92 @@
+// The extraction job, shared by the window and the command line. The front
+// end supplies a host that shows boxes, reads the filter controls and keeps
+// its window alive; the job itself knows no window.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "job/entry_filter.h"
+#include "fs/final_names.h"
+#include "fs/paths.h"
+#include "fs/leftovers.h"
+#include "text/messages.h"
+
+namespace pelmora {
+
+enum class JobField { None, Source, Target };
+
+// Where a job stands, in bytes: of the entry being written, and of all the
+// entries the job takes (as sized before the writing began).
+struct JobProgress {
+  int64_t entryDone = 0;
+  int64_t entrySize = 0;
+  int64_t jobDone = 0;
+  int64_t jobTotal = 0;
+};
+
+class JobHost {
+ public:
+  virtual ~JobHost() = default;
+  // Shows a box and returns the answer (kAnswerOk, kAnswerYes or kAnswerNo).
+  virtual int ShowBox(const BoxMessage& box) = 0;
+  // After a refusal: point the user at the field to fix (RestoreAndFocusEdit).
+  virtual void Refused(JobField field) = 0;
+  // Read anew before every entry, so a change during a job takes effect.
+  virtual FilterSnapshot ReadFilter() = 0;
+  // Called before every entry of each pass and after every block written.
+  virtual void PumpMessages() {}
+  // After every block written, and once as each entry is done.
+  virtual void OnProgress(const JobProgress& /*progress*/) {}
+  // Asked right after every PumpMessages: yes ends the job after the block
+  // in hand; the entry being written is dropped, the files written stay.
+  virtual bool StopRequested() { return false; }
+  // Called for every wanted entry, before it is written (or instead, on a dry run).
+  virtual void OnEntry(const std::u16string& /*name*/, int64_t /*size*/) {}
+  // After every wanted entry: the file name it took in the target folder,
+  // empty when it was skipped for an older file of that name. On a dry run
+  // with a target, the name it would take.
+  virtual void OnPlaced(const std::u16string& /*entryName*/, int64_t /*size*/, const std::u16string& /*fileName*/) {}
+  // Yes on the report box: open the folder.
+  virtual void OpenFolder(const std::u16string& /*folder*/) {}
+};
+
+// Where the free-space check asks; tests stand in for the disk here.
+struct FreeSpaceQueries {
+  int64_t (*drive)(char16_t driveLetter) = GetDriveFreeSpace;
+  int64_t (*volume)(const std::u16string& path) = GetFreeSpaceFor;
+};
+
+struct JobInput {
+  std::u16string sourceText;    // the fields as typed; the job trims them
+  std::u16string targetText;
+  bool sameNameFolder = false;
+  bool checkFreeSpace = true;
+  bool dryRun = false;          // list the wanted entries, write nothing; needs no target
+  LeftoverSweep* leftovers = nullptr;  // shared by the jobs of one run; none: every job clears its folder
+  FinalNames* finalNames = nullptr;  // how entries take their names; none: replace, as the window does
+  int64_t startTick = 0;        // TickCountMs() taken first thing by the caller
+  FreeSpaceQueries freeSpace;
+};
+
+enum class JobOutcome { Refused, NotEnoughSpace, Done, Stopped };
+
+struct JobResult {
+  JobOutcome outcome = JobOutcome::Refused;
+  Box box = Box::SourceEmpty;   // the refusal box, Box::Report or Box::StoppedReport
+  std::u16string targetFolder;
+  int count = 0;
+  int64_t total = 0;
+  int64_t elapsedMs = 0;
+};
+
+// Steps of the job, usable one by one.
+// Box 1..4 for a bad source, or none (returns 0).
+int CheckSourcePath(const std::u16string& trimmedSource);
+// D:\docs\report.final.docx -> D:\docs\report.final
+std::u16string SameNameFolder(const std::u16string& source);
+
+// The whole job. Errors while reading or writing leave as EngineError after
+// the document is closed; files written before stay.
+JobResult RunExtractionJob(const JobInput& input, JobHost& host);
+
+}  // namespace pelmora
