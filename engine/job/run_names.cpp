@@ -4,7 +4,7 @@
 #include <windows.h>
 #endif
 
-namespace pelmora::cli {
+namespace pelmora {
 namespace {
 
 // Windows file names ignore case; its file systems compare by upper case
@@ -36,4 +36,4 @@ void RunNames::Release(const std::u16string& path) {
   claimed_.erase(Key(path));
 }
 
-}  // namespace pelmora::cli
+}  // namespace pelmora
