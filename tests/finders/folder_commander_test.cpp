@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"DeepFolderWhole", kDeep, L"", kDeep},
                     // The first edit claims 2^31 - 1 characters: no buffer is made, and the look-up
                     // stops there as for an edit that does not answer.
-                    AddressCase{"HugeLengthGivesNothing", L"D:\Pictures|E:\Other|huge", L"", L""}),
+                    AddressCase{"HugeLengthGivesNothing", L"D:\\Pictures|E:\\Other|huge", L"", L""}),
     [](const testing::TestParamInfo<AddressCase>& i) { return std::string(i.param.what); });
 
 TEST(XYplorerWindow, TitleDecidesAndHiddenOnesAreSkipped) {
