@@ -6,11 +6,10 @@
 #include "fs/paths.h"
 #include "documents/media_folder.h"
 #include "documents/office_file.h"
+#include "documents/folder_documents.h"
 
 namespace pelmora::cli {
 namespace {
-
-const std::u16string kOwnerFilePrefix = u"~$";
 
 // The folder part of path below folder, without separators at either end.
 std::u16string SubFolderOf(const std::u16string& folder, const std::u16string& path) {
@@ -31,19 +30,12 @@ DocumentList CollectDocuments(const std::vector<std::u16string>& given, bool rec
       list.documents.push_back({item, {}});
       continue;
     }
-    std::vector<std::u16string> files;
-    if (!ListFiles(item, recursive, &files)) list.problems.push_back(u"无法完整读取文件夹：" + item);
     std::vector<std::u16string> taken;
-    for (const std::u16string& file : files) {
-      const std::u16string bare = BareName(file);
-      if (HasOfficeExtension(bare) && bare.compare(0, kOwnerFilePrefix.size(), kOwnerFilePrefix) != 0)
-        taken.push_back(file);
-    }
+    if (!ListFolderDocuments(item, recursive, &taken)) list.problems.push_back(u"无法完整读取文件夹：" + item);
     if (taken.empty()) {
       list.problems.push_back(u"文件夹中没有受支持的文档：" + item);
       continue;
     }
-    std::sort(taken.begin(), taken.end());
     for (const std::u16string& file : taken) list.documents.push_back({file, SubFolderOf(item, file)});
   }
   return list;

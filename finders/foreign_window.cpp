@@ -31,6 +31,8 @@ bool ReadForeignText(HWND hwnd, std::wstring* text) {
     LRESULT length = 0;
     if (!SendToForeignWindow(hwnd, WM_GETTEXTLENGTH, 0, 0, &length)) return false;
     if (length <= 0) return true;
+    // The length is the other program's word: a lie must not size our memory.
+    if (static_cast<size_t>(length) > kMaxForeignText) return false;
     std::wstring buf(static_cast<size_t>(length) + 1, L'\0');
     LRESULT copied = 0;
     if (!SendToForeignWindow(hwnd, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(&buf[0]), &copied)) return false;
@@ -43,6 +45,7 @@ bool ReadForeignText(HWND hwnd, std::wstring* text) {
     LRESULT now = 0;
     if (!SendToForeignWindow(hwnd, WM_GETTEXTLENGTH, 0, 0, &now)) return false;
     if (now <= length) return true;
+    if (static_cast<size_t>(now) > kMaxForeignText) return false;
   }
   return true;
 }

@@ -16,8 +16,13 @@ const UINT kForeignAnswerMs = 2000;
 // is gone, or its thread ended while being asked.
 bool SendToForeignWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 
+// The longest text read from another program: a path never has more
+// characters, so a control that claims more holds no path.
+const size_t kMaxForeignText = 32768;
+
 // The whole text of another program's control (its length first, then the
-// text), never cut. False when the control did not answer; an empty text
+// text), never cut. False when the control did not answer or claims a text
+// longer than kMaxForeignText (no buffer is made for it); an empty text
 // that was read is a success.
 bool ReadForeignText(HWND hwnd, std::wstring* text);
 

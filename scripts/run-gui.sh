@@ -2,8 +2,10 @@
 # Runs the built Pelmora.exe under Wine.
 #   run-gui.sh path/to/Pelmora.exe
 # With a DISPLAY it just starts the program. Without one it starts a private
-# Xvfb, takes a screenshot of the main window and one of the About box
-# (out/screenshots/*-<dpi>dpi.png, the dpi being the prefix's LogPixels),
+# Xvfb, takes a screenshot of the main window, one of the About box, one of
+# the window filled for a job over several of the test documents and one of
+# that job's report (out/screenshots/*-<dpi>dpi.png, the dpi being the
+# prefix's LogPixels), with the pointer moved off the windows first,
 # prints their paths and closes the program. It builds nothing: the helper
 # that finds the windows (pelmora_shot.exe) comes from the same build tree.
 set -euo pipefail
@@ -45,6 +47,19 @@ if [ "${1:-}" = --shoot ]; then
   shoot main-window "$x" "$y" "$w" "$h" "Pelmora 1.0"
   read -r x y w h < <("$WINELOADER" "$helper" about | tr -d '\r')
   shoot about-box "$x" "$y" "$w" "$h" "关于"
+  # A job over three of the test documents and one that is not there, into
+  # a scratch folder: the filled window and the report that lists the missing one.
+  docs=$("$WINELOADER" winepath -w "$root/tests/fixtures/documents" 2>/dev/null | tr -d '\r')
+  scratch=$(mktemp -d)
+  target=$("$WINELOADER" winepath -w "$scratch" 2>/dev/null | tr -d '\r')
+  "$WINELOADER" "$helper" close-about >/dev/null 2>&1 || true
+  read -r x y w h < <("$WINELOADER" "$helper" fill "$target" "$docs\\pictures.doc" "$docs\\pictures.ppt" \
+                       "$docs\\pictures.odt" "$docs\\missing.docx" | tr -d '\r')
+  shoot several-documents "$x" "$y" "$w" "$h" "Pelmora 1.0"
+  read -r x y w h < <("$WINELOADER" "$helper" run | tr -d '\r')
+  shoot several-documents-report "$x" "$y" "$w" "$h" "提取完毕"
+  "$WINELOADER" "$helper" answer >/dev/null || true
+  rm -rf "$scratch"
   "$WINELOADER" "$helper" close >/dev/null
   wait "$program" 2>/dev/null || true
   trap - EXIT

@@ -14,6 +14,11 @@ std::wstring ProgressTitle(int percent, const std::wstring& title) {
   return std::to_wstring(percent) + L"% - " + title;
 }
 
+std::wstring ProgressTitle(int percent, size_t document, size_t documents, const std::wstring& title) {
+  return std::to_wstring(percent) + L"% \u00B7 " + std::to_wstring(document) + L"/" + std::to_wstring(documents) +
+         L" - " + title;
+}
+
 int ProgressPercent(int64_t done, int64_t total) {
   if (total <= 0 || done <= 0) return 0;
   if (done >= total) return 100;
@@ -54,9 +59,16 @@ void JobProgressView::Update(const JobProgress& progress) {
   }
   if (TickCountMs() - startTick_ < kTitleAfterMs) return;
   const int percent = ProgressPercent(progress.jobDone, progress.jobTotal);
-  if (percent == shownPercent_) return;
+  if (percent == shownPercent_ && document_ == shownDocument_) return;
   shownPercent_ = percent;
-  SetWindowTextW(window_, ProgressTitle(percent, title_).c_str());
+  shownDocument_ = document_;
+  SetWindowTextW(window_, (documents_ ? ProgressTitle(percent, document_ + 1, documents_, title_)
+                                      : ProgressTitle(percent, title_)).c_str());
+}
+
+void JobProgressView::SetDocument(size_t index, size_t count) {
+  document_ = index;
+  documents_ = count;
 }
 
 void JobProgressView::ShowError() {

@@ -21,6 +21,9 @@ class JobProgressView {
   JobProgressView& operator=(const JobProgressView&) = delete;
 
   void Update(const JobProgress& progress);
+  // A job over several documents: the one in hand, from 0, of count; the
+  // title names it from then on.
+  void SetDocument(size_t index, size_t count);
   // The job's work is over (its report is next): the normal title again,
   // no progress on the taskbar.
   void Finish();
@@ -34,12 +37,17 @@ class JobProgressView {
   std::wstring title_;
   int64_t startTick_;
   int shownPercent_ = -1;  // in the title; -1 while the title is the normal one
+  size_t document_ = 0;
+  size_t documents_ = 0;   // 0 for a job over one document
+  size_t shownDocument_ = 0;
   bool finished_ = false;
   Microsoft::WRL::ComPtr<ITaskbarList3> taskbar_;  // null where the system has none
 };
 
 // "37% - Pelmora 1.0": the title while a job runs.
 std::wstring ProgressTitle(int percent, const std::wstring& title);
+// "37% · 2/30 - Pelmora 1.0": the same over several documents, the second of 30 in hand.
+std::wstring ProgressTitle(int percent, size_t document, size_t documents, const std::wstring& title);
 // Percent of total, 0 to 100; 0 when total is 0.
 int ProgressPercent(int64_t done, int64_t total);
 

@@ -11,7 +11,9 @@
 #include "main_window_table.h"
 #include "message_box.h"
 #include "popup_menu.h"
+#include "job/source_list.h"
 #include "version_text.h"
+#include "wide.h"
 
 namespace pelmora {
 namespace {
@@ -116,7 +118,14 @@ void MainWindow::lbl_AboutClick() {
 
 void MainWindow::ShowEditFullTextHint(HWND edit) {
   if (!IsWindowEnabled(edit)) return;
-  std::wstring hint = FullTextHintOf(edit);
+  std::wstring hint;
+  // Several documents: one a line, however wide the field.
+  const std::vector<std::u16string> paths =
+      edit == Control(edt_SourceFile) ? ParseSourceList(U(Window(edit).Text())) : std::vector<std::u16string>{};
+  if (paths.size() > 1)
+    hint = W(SourceListHint(paths));
+  else
+    hint = FullTextHintOf(edit);
   bool changed = hint != tips_.Hint(edit);
   if (changed) tips_.SetHint(edit, hint);
   if (changed || !IsWindowVisible(tips_.Handle())) tips_.ShowNow(edit);

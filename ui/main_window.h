@@ -4,11 +4,14 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "control_table.h"
 #include "job/job.h"
+#include "job/documents_job.h"
 #include "open_folder.h"
 #include "tooltips.h"
 #include "window_base.h"
@@ -85,6 +88,13 @@ class MainWindow : public WindowBase {
   void TakeDroppedFileAsSource(const std::wstring& path);
   void DropBox(const wchar_t* text);
   void ClosingStep();
+  // The job over several documents, from the fields as they are now.
+  void RunDocumentsJobOn(const std::vector<std::u16string>& documents, int64_t startTick);
+  // A job inside the window: progress shown, errors told, the controls given back.
+  void RunJobInWindow(int64_t startTick, const std::function<void(DocumentsJobHost&)>& run);
+  // The documents of a drop of several, for the source field; else empty.
+  std::vector<std::wstring> DroppedDocuments(HDROP drop, UINT count);
+  void SetSourceDocuments(const std::vector<std::wstring>& documents);
   void StartWindowDrag();
   LRESULT OnColorStatic(HDC dc, HWND control);
 
@@ -99,6 +109,7 @@ class MainWindow : public WindowBase {
   FreeSpaceQueries freeSpace_;
   PathFinders finders_ = SystemPathFinders();
   std::wstring DroppedFilePath;
+  std::vector<std::wstring> droppedDocuments_;  // of a drop of several, while its pop-up menu may use them
   HMENU PopupMenu = nullptr;
 };
 

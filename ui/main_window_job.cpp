@@ -2,14 +2,18 @@
 // answers its boxes and stays responsive while it runs.
 #include <new>
 
+#include "job/documents_job.h"
 #include "errors.h"
 #include "fs/paths.h"
 #include "job/job.h"
+#include "documents/folder_documents.h"
 #include "job_progress.h"
 #include "main_window.h"
 #include "main_window_ids.h"
 #include "message_box.h"
 #include "shell_open.h"
+#include "job/source_list.h"
+#include "text/text.h"
 #include "wide.h"
 
 namespace pelmora {
@@ -26,7 +30,7 @@ std::u16string ComboText(HWND combo) {
   return U(s);
 }
 
-class WindowJobHost : public JobHost {
+class WindowJobHost : public DocumentsJobHost {
  public:
   WindowJobHost(MainWindow& w, JobProgressView& view) : w_(w), view_(view) {}
 
@@ -58,6 +62,7 @@ class WindowJobHost : public JobHost {
 
   void PumpMessages() override { w_.PumpMessages(); }
   void OnProgress(const JobProgress& progress) override { view_.Update(progress); }
+  void OnDocument(size_t index, size_t count) override { view_.SetDocument(index, count); }
   bool StopRequested() override { return w_.StopRequested(); }
 
   // The shell takes no extended path: a long one goes in its short form.
@@ -107,24 +112,61 @@ void MainWindow::ClosingStep() {
 
 void MainWindow::btn_ExtractImagesClick() {
   if (jobRunning_) return;
-  JobInput input;
-  input.startTick = TickCountMs();
+  const int64_t startTick = TickCountMs();
   Window(Control(btn_ExtractImages)).Enable(false);
   Window(Control(chk_AllwaysOnTop)).Enable(false);
-  input.sourceText = U(Window(Control(edt_SourceFile)).Text());
+  const std::u16string sourceText = U(Window(Control(edt_SourceFile)).Text());
+  const std::vector<std::u16string> paths = ParseSourceList(sourceText);
+  const std::u16string one = TrimChars(paths[0], u" ");
+  if (paths.size() > 1) {
+    RunDocumentsJobOn(paths, startTick);
+  } else if (!one.empty() && DirectoryExists(one)) {
+    // A folder stands for every document in it and below it, once the user
+    // has seen how many there are.
+    std::vector<std::u16string> documents;
+    ListFolderDocuments(one, true, &documents);
+    const BoxMessage box = documents.empty() ? FolderWithoutDocumentsBox() : FolderQuestionBox(documents.size());
+    const int answer = Box(W(box.text), W(box.caption), box.flags);
+    if (documents.empty()) {
+      RestoreAndFocusEdit(Control(edt_SourceFile));
+    } else if (answer != IDYES) {
+      ClosingStep();
+    } else {
+      RunDocumentsJobOn(documents, TickCountMs());
+    }
+  } else {
+    JobInput input;
+    input.startTick = startTick;
+    // One document as typed (the job trims it), or the one quoted path.
+    input.sourceText = paths[0];
+    input.targetText = U(Window(Control(edt_FolderPathImgExtract)).Text());
+    input.sameNameFolder = Window(Control(chk_FolderSavedSameAsSourceFileName)).IsChecked();
+    input.checkFreeSpace = Window(Control(chk_CheckFreeSpaceBeforeImgExtract)).IsChecked();
+    input.freeSpace = freeSpace_;
+    RunJobInWindow(startTick, [&](DocumentsJobHost& host) { RunExtractionJob(input, host); });
+  }
+}
+
+void MainWindow::RunDocumentsJobOn(const std::vector<std::u16string>& documents, int64_t startTick) {
+  DocumentsJobInput input;
+  input.startTick = startTick;
+  input.documents = documents;
   input.targetText = U(Window(Control(edt_FolderPathImgExtract)).Text());
   input.sameNameFolder = Window(Control(chk_FolderSavedSameAsSourceFileName)).IsChecked();
   input.checkFreeSpace = Window(Control(chk_CheckFreeSpaceBeforeImgExtract)).IsChecked();
   input.freeSpace = freeSpace_;
+  RunJobInWindow(startTick, [&](DocumentsJobHost& host) { RunDocumentsJob(input, host); });
+}
 
+void MainWindow::RunJobInWindow(int64_t startTick, const std::function<void(DocumentsJobHost&)>& run) {
   jobRunning_ = true;
   stopRequested_ = false;
   std::wstring error;
   {
-    JobProgressView view(h_, Text(), input.startTick);
+    JobProgressView view(h_, Text(), startTick);
     try {
       WindowJobHost host(*this, view);
-      RunExtractionJob(input, host);
+      run(host);
     } catch (const EngineError& e) {
       error = W(e.message());
     } catch (const std::bad_alloc&) {

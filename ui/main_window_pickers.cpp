@@ -24,8 +24,9 @@ void MainWindow::btn_SourceFileClick() {
       return;
     }
   }
-  std::wstring chosen = PickPath(h_, kOfficeFileDialog);
-  if (!chosen.empty()) Window(Control(edt_SourceFile)).SetText(chosen);
+  // One document shows as it always did; several as the quoted list.
+  std::vector<std::wstring> chosen = PickPaths(h_, kOfficeFileDialog);
+  if (!chosen.empty()) SetSourceDocuments(chosen);
 }
 
 void MainWindow::btn_FolderPathImgExtractClick() {

@@ -5,6 +5,7 @@
 #include <shobjidl.h>
 
 #include <string>
+#include <vector>
 
 namespace pelmora {
 
@@ -28,5 +29,8 @@ HRESULT ConfigureDialog(IFileDialog* dialog, const DialogSetup& setup);
 // Shows a new dialog so configured, owned by owner, and waits. The chosen
 // item's file-system path; empty when the user cancels or the item has no path.
 std::wstring PickPath(HWND owner, const DialogSetup& setup);
+// The same for a dialog that lets the user choose several: every chosen
+// item's path, in the dialog's order; empty when the user cancels.
+std::vector<std::wstring> PickPaths(HWND owner, const DialogSetup& setup);
 
 }  // namespace pelmora

@@ -63,12 +63,38 @@ std::u16string PlanFinalName(const std::u16string& folder, const std::u16string&
   return taken;
 }
 
+// The bytes of the entries the job takes, as the directory states them.
+int64_t SumTakenEntries(const OpenedDocument& document, JobHost& host, bool* stopped) {
+  int64_t planned = 0;
+  *stopped = false;
+  for (int64_t i = 0; i < document.Count(); ++i) {
+    if (!PumpAndGoOn(host)) {
+      *stopped = true;
+      break;
+    }
+    const FilterSnapshot filter = host.ReadFilter();
+    const DocumentEntry& e = document.Entry(i);
+    if (IsTaken(document, e, filter)) planned = SaturatingAdd(planned, e.size);
+  }
+  return planned;
+}
+
+}  // namespace
+
 int64_t FreeSpaceForTarget(const std::u16string& target, const FreeSpaceQueries& q) {
   if (StartsWithDriveLetter(target)) return q.drive(target[0]);
   return q.volume(target);
 }
 
-}  // namespace
+int CheckSourceDocument(const std::u16string& trimmedSource) {
+  if (const int box = CheckSourcePath(trimmedSource)) return box;
+  return IsReadableDocument(trimmedSource) ? 0 : static_cast<int>(Box::NotArchive);
+}
+
+int64_t PlannedBytes(const std::u16string& source, JobHost& host, bool* stopped) {
+  OpenedDocument document(source);
+  return SumTakenEntries(document, host, stopped);
+}
 
 int CheckSourcePath(const std::u16string& trimmedSource) {
   if (trimmedSource.empty()) return static_cast<int>(Box::SourceEmpty);
@@ -116,16 +142,7 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
 
     // Sized before anything is written: the free-space check needs the sum,
     // and progress is told against it.
-    int64_t planned = 0;
-    for (int64_t i = 0; i < document.Count(); ++i) {
-      if (!PumpAndGoOn(host)) {
-        stopped = true;
-        break;
-      }
-      const FilterSnapshot filter = host.ReadFilter();
-      const DocumentEntry& e = document.Entry(i);
-      if (IsTaken(document, e, filter)) planned = SaturatingAdd(planned, e.size);
-    }
+    const int64_t planned = SumTakenEntries(document, host, &stopped);
     if (!stopped && input.checkFreeSpace && !listOnly) {
       const int64_t free = FreeSpaceForTarget(target, input.freeSpace);
       if (free < planned) {

@@ -82,8 +82,15 @@ struct JobResult {
 // Steps of the job, usable one by one.
 // Box 1..4 for a bad source, or none (returns 0).
 int CheckSourcePath(const std::u16string& trimmedSource);
+// The same and box 5 for a file that is no readable archive.
+int CheckSourceDocument(const std::u16string& trimmedSource);
 // D:\docs\report.final.docx -> D:\docs\report.final
 std::u16string SameNameFolder(const std::u16string& source);
+// The bytes of the entries the job would take from an accepted document,
+// the filter read from the host; stopped when the host stopped the sizing.
+int64_t PlannedBytes(const std::u16string& source, JobHost& host, bool* stopped);
+// The free bytes where the target lies: its drive's when it has a letter.
+int64_t FreeSpaceForTarget(const std::u16string& target, const FreeSpaceQueries& q);
 
 // The whole job. Errors while reading or writing leave as EngineError after
 // the document is closed; files written before stay.

@@ -17,7 +17,7 @@ enum : unsigned {
 enum BoxAnswer { kAnswerOk = 1, kAnswerYes = 6, kAnswerNo = 7 };
 
 enum class Box { SourceEmpty = 1, SourceMissing, WrongExtension, NotOfficeFile, NotArchive, TargetEmpty, NotEnoughSpace, Report,
-                 StopQuestion, StoppedReport };
+                 StopQuestion, StoppedReport, FolderQuestion, FolderWithoutDocuments };
 
 struct BoxMessage {
   Box box;

@@ -5,9 +5,11 @@
 //   tc|v|active|left|right[|hang]
 //                            Total Commander answering WM_USER + 50; with
 //                            hang, stops processing messages when asked
-//   xy|v|title|addr1|addr2[|hang]
+//   xy|v|title|addr1|addr2[|hang|huge]
 //                            XYplorer-like form with decoy edits; with hang,
-//                            stops when an address edit's text is asked for
+//                            stops when an address edit's text is asked for;
+//                            with huge, the first address edit claims a text
+//                            of 2^31 - 1 characters
 //   x2|v|addr                Xplorer2 frame, decoy combo box first
 //   cab|v|title              top-level Explorer window
 //   explore|v                old Explorer window class
@@ -46,6 +48,13 @@ WNDPROC g_editProc = nullptr;
 LRESULT CALLBACK HangingEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_GETTEXTLENGTH || msg == WM_GETTEXT) HangForever();
   return CallWindowProcW(g_editProc, hwnd, msg, wp, lp);
+}
+
+WNDPROC g_hugeEditProc = nullptr;
+
+LRESULT CALLBACK HugeEditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_GETTEXTLENGTH) return 0x7FFFFFFF;
+  return CallWindowProcW(g_hugeEditProc, hwnd, msg, wp, lp);
 }
 
 HWND Hanging(HWND edit) {
@@ -130,6 +139,9 @@ HWND Build(const std::vector<std::wstring>& f) {
       Hanging(first);
       Hanging(second);
     }
+    if (Field(f, 5) == L"huge")
+      g_hugeEditProc =
+          reinterpret_cast<WNDPROC>(SetWindowLongPtrW(first, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HugeEditProc)));
     return w;
   }
   if (kind == L"x2") {

@@ -125,7 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(AddressCase{"First", L"D:\\Pictures", L"E:\\Other", L"D:\\Pictures"},
                     AddressCase{"EmptyFirstIsSkipped", L"", L"E:\\Other 其他", L"E:\\Other 其他"},
                     AddressCase{"NoneWithText", L"", L"", L""},
-                    AddressCase{"DeepFolderWhole", kDeep, L"", kDeep}),
+                    AddressCase{"DeepFolderWhole", kDeep, L"", kDeep},
+                    // The first edit claims 2^31 - 1 characters: no buffer is made, and the look-up
+                    // stops there as for an edit that does not answer.
+                    AddressCase{"HugeLengthGivesNothing", L"D:\\Pictures|E:\\Other|huge", L"", L""}),
     [](const testing::TestParamInfo<AddressCase>& i) { return std::string(i.param.what); });
 
 TEST(XYplorerWindow, TitleDecidesAndHiddenOnesAreSkipped) {

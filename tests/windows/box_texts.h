@@ -22,6 +22,9 @@ const ExpectedBox kNotOfficeFile{
 // Followed directly by the source path.
 const ExpectedBox kNotArchive{L"以下待处理的文件不是真正的 Office 文件\r或者正被其它程序使用中\r请重新设置待处理的 Office 文件\r\r",
                               L"不受支持的文件", MB_OK | MB_ICONINFORMATION};
+// A folder as the source stands for its documents; one without any says so.
+const ExpectedBox kFolderWithoutDocuments{L"文件夹及其子文件夹中没有受支持的文档\r支持 Office、WPS 和 OpenDocument 文档",
+                                          L"提取文件夹", MB_OK | MB_ICONWARNING};
 const ExpectedBox kTargetEmpty{L"尚未指图片的保存路径\r请前往指定", L"未指定保存路径", MB_OK | MB_ICONERROR};
 
 }  // namespace pelmora::test

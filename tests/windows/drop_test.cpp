@@ -16,7 +16,6 @@ namespace pelmora::test {
 namespace {
 
 const wchar_t kCaption[] = L"不受支持的文件";
-const wchar_t M1[] = L"当前拖拽的第一个条目是文件夹\r不是受支持的 Office 文件\r不能作为待处理的 Office 文件";
 const wchar_t M2[] = L"当前拖拽的第一个文件不是真正的 Office、WPS 或 OpenDocument 文档\r或者正被其它程序使用\r不能作为待处理的 Office 文件";
 const wchar_t M3[] = L"当前拖拽的第一个文件不是受支持的文档\r支持 Office、WPS 和 OpenDocument 文档\r不能作为待处理的 Office 文件";
 
@@ -213,8 +212,8 @@ class DropTest : public MainWindowTest {
 
   std::wstring Expand(const wchar_t* s) {
     std::wstring r = s;
-    size_t i = r.find(L"<T>");
-    if (i != std::wstring::npos) r.replace(i, 3, t.Path());
+    for (size_t i = r.find(L"<T>"); i != std::wstring::npos; i = r.find(L"<T>", i + t.Path().size()))
+      r.replace(i, 3, t.Path());
     return r;
   }
 
@@ -246,7 +245,8 @@ const std::vector<At> kEverywhere = {At::SourceEdit,   At::TargetEdit, At::Sourc
                                      At::GroupBox,     At::Form,       At::Label};
 
 const DropCase kDropCases[] = {
-    {"folder on the source edit", {L"<T>\\dir"}, {At::SourceEdit}, L"S0", nullptr, nullptr, M1},
+    // The job takes every document in it, after a question.
+    {"folder on the source edit", {L"<T>\\dir"}, {At::SourceEdit}, L"S0", L"<T>\\dir", nullptr, nullptr},
     {"folder elsewhere", {L"<T>\\dir"}, kElsewhere, L"S0", nullptr, L"<T>\\dir", nullptr},
     {"folder on the target edit", {L"<T>\\dir"}, {At::TargetEdit}, L"S0", nullptr, L"<T>\\dir", nullptr},
     {"document on the source edit", {L"<T>\\doc.docx"}, {At::SourceEdit}, L"S0", L"<T>\\doc.docx", nullptr, nullptr},
@@ -262,7 +262,7 @@ const DropCase kDropCases[] = {
     {"relative path", {L"doc.docx"}, {At::SourceEdit, At::Form}, L"S0", nullptr, nullptr, nullptr},
     {"empty drop", {}, kEverywhere, L"S0", nullptr, nullptr, nullptr},
     {"shortcut to a folder", {L"<T>\\dir.lnk"}, {At::TargetEdit, At::Form}, L"S0", nullptr, L"<T>\\dir", nullptr},
-    {"shortcut to a folder on the source edit", {L"<T>\\dir.lnk"}, {At::SourceEdit}, L"S0", nullptr, nullptr, M1},
+    {"shortcut to a folder on the source edit", {L"<T>\\dir.lnk"}, {At::SourceEdit}, L"S0", L"<T>\\dir", nullptr, nullptr},
     {"upper-case shortcut name", {L"<T>\\UPPER.LNK"}, {At::Form}, L"S0", nullptr, L"<T>\\dir", nullptr},
     {"shortcut to a document", {L"<T>\\doc.lnk"}, {At::SourceEdit, At::Form}, L"S0", L"<T>\\doc.docx", nullptr, nullptr},
     {"shortcut to a document on the target edit", {L"<T>\\doc.lnk"}, {At::TargetEdit}, L"S0", nullptr, L"<T>\\", nullptr},
@@ -273,7 +273,16 @@ const DropCase kDropCases[] = {
     // Followed once: the inner shortcut is the item, a file of another kind.
     {"shortcut to a shortcut", {L"<T>\\inner.lnk"}, {At::SourceEdit}, L"S0", nullptr, nullptr, M3},
     {"shortcut to a shortcut elsewhere", {L"<T>\\inner.lnk"}, {At::Form}, L"S0", nullptr, L"<T>\\", nullptr},
-    {"several items: a folder first", {L"<T>\\dir", L"<T>\\doc.docx", L"<T>\\notes.txt"}, {At::SourceEdit}, L"S0", nullptr, nullptr, M1},
+    // One document among the items: the first item decides, as for a single drop.
+    {"several items: a folder first", {L"<T>\\dir", L"<T>\\doc.docx", L"<T>\\notes.txt"}, {At::SourceEdit}, L"S0", L"<T>\\dir", nullptr, nullptr},
+    // Several documents: every one of them, quoted, in the order dropped;
+    // other items are left out and nothing is checked before the job.
+    {"several documents on the source edit", {L"<T>\\notes.txt", L"<T>\\doc.docx", L"<T>\\dir", L"<T>\\fake.docx"},
+     {At::SourceEdit}, L"S0", L"\"<T>\\doc.docx\" \"<T>\\fake.docx\"", nullptr, nullptr},
+    {"several documents elsewhere, source names none", {L"<T>\\doc.docx", L"<T>\\notes.txt", L"<T>\\fake.lnk"},
+     kElsewhere, L"S0", L"\"<T>\\doc.docx\" \"<T>\\fake.docx\"", nullptr, nullptr},
+    {"several documents on the target edit", {L"<T>\\doc.docx", L"<T>\\fake.docx"}, {At::TargetEdit}, L"S0", nullptr, L"<T>\\", nullptr},
+    {"several documents, a folder first, elsewhere", {L"<T>\\dir", L"<T>\\doc.docx", L"<T>\\fake.docx"}, kElsewhere, L"S0", nullptr, L"<T>\\dir", nullptr},
     {"several items: a document first", {L"<T>\\doc.docx", L"<T>\\notes.txt", L"<T>\\dir"}, {At::SourceEdit}, L"S0", L"<T>\\doc.docx", nullptr, nullptr},
     {"several items: a missing one first", {L"<T>\\gone.docx", L"<T>\\dir"}, {At::Form}, L"S0", nullptr, nullptr, nullptr},
 };
@@ -363,6 +372,19 @@ TEST_F(DropTest, AmbiguousDocumentDropOpensTheMenuAndItsItemsUseTheDroppedPath) 
   SendMessageW(window, WM_COMMAND, mni_AsOfficeFileToExtract, 0);
   ExpectOneBox(M2);
   EXPECT_EQ(Text(C(edt_SourceFile)), L"C:\\a.pptx");
+
+  // Several documents: the menu's first item takes them all.
+  SetText(edt_SourceFile, L"C:\\a.pptx");
+  Drop(At::Form, {t / L"doc.docx", t / L"fake.docx"});
+  ASSERT_EQ(g_menu.shown, 3);
+  EXPECT_EQ(Text(C(edt_SourceFile)), L"C:\\a.pptx");
+  SendMessageW(window, WM_COMMAND, mni_AsOfficeFileToExtract, 0);
+  EXPECT_EQ(Text(C(edt_SourceFile)), L"\"" + (t / L"doc.docx") + L"\" \"" + (t / L"fake.docx") + L"\"");
+  // A quoted list names documents as well as one path does.
+  Drop(At::Form, {t / L"doc.docx", t / L"fake.docx"});
+  ASSERT_EQ(g_menu.shown, 4);
+  SendMessageW(window, WM_COMMAND, mni_AsFolderSaveImgs, 0);
+  EXPECT_EQ(Text(C(edt_FolderPathImgExtract)), t.Path() + L"\\");
 
   // The next drop that opens no menu forgets the path.
   Drop(At::TargetEdit, {t / L"dir"});

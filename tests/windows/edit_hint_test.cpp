@@ -70,6 +70,30 @@ TEST_F(PathHintTest, LongPathIsWrappedUnderTheLineLimit) {
   EXPECT_EQ(Text(edit), path);
 }
 
+// Several documents: one a line, even when the list fits the field; the
+// first 20, then the count. The target field takes a quoted text as one path.
+TEST_F(PathHintTest, SeveralDocumentsAreListedOneALine) {
+  HWND edit = C(edt_SourceFile);
+  SetText(edt_SourceFile, L"\"C:\\a.docx\" \"D:\\b.pptx\"");
+  window.ShowEditFullTextHint(edit);
+  EXPECT_EQ(window.Hints().Hint(edit), L"C:\\a.docx\rD:\\b.pptx");
+
+  std::wstring list, expected;
+  for (int i = 1; i <= 25; ++i) {
+    const std::wstring path = L"C:\\docs\\" + std::to_wstring(i) + L".docx";
+    list += L"\"" + path + L"\" ";
+    if (i <= 20) expected += (i > 1 ? L"\r" : L"") + path;
+  }
+  SetText(edt_SourceFile, list);
+  window.ShowEditFullTextHint(edit);
+  EXPECT_EQ(window.Hints().Hint(edit), expected + L"\r……等 25 个文档");
+
+  HWND target = C(edt_FolderPathImgExtract);
+  SetText(edt_FolderPathImgExtract, L"\"C:\\a\" \"D:\\b\"");
+  window.ShowEditFullTextHint(target);
+  EXPECT_EQ(window.Hints().Hint(target), L"");
+}
+
 TEST_F(PathHintTest, DisabledFieldKeepsItsHint) {
   HWND edit = C(edt_FolderPathImgExtract);
   std::wstring path(300, L'x');

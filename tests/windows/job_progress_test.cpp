@@ -24,6 +24,7 @@ TEST(ProgressPercent, OfTheSelectedBytes) {
   };
   for (const Case& c : cases) EXPECT_EQ(ProgressPercent(c.done, c.total), c.percent) << c.done << "/" << c.total;
   EXPECT_EQ(ProgressTitle(37, L"Pelmora 1.0"), L"37% - Pelmora 1.0");
+  EXPECT_EQ(ProgressTitle(37, 2, 30, L"Pelmora 1.0"), L"37% \u00B7 2/30 - Pelmora 1.0");
 }
 
 class TitleWindow : public ::testing::Test {

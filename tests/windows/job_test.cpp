@@ -59,7 +59,7 @@ struct RefusalCase {
 const RefusalCase kRefusals[] = {
     {"blank source", Source::Blank, L"out", &kSourceEmpty, edt_SourceFile},
     {"missing file", Source::Missing, L"out", &kSourceMissing, edt_SourceFile},
-    {"folder as source", Source::Folder, L"out", &kSourceMissing, edt_SourceFile},
+    {"folder without documents as source", Source::Folder, L"out", &kFolderWithoutDocuments, edt_SourceFile},
     {"wrong extension", Source::WrongExtension, L"out", &kWrongExtension, edt_SourceFile},
     {"not a zip", Source::NotZip, L"out", &kNotOfficeFile, edt_SourceFile},
     {"no end record", Source::NoEndRecord, L"out", &kNotArchive, edt_SourceFile},

@@ -220,7 +220,7 @@ TEST_F(PickerTest, SourceButtonRoutes) {
     EXPECT_EQ(Text(C(edt_SourceFile)), c.field);
     EXPECT_EQ(Text(C(edt_FolderPathImgExtract)), L"");
     if (c.dialogs) {
-      ExpectDialogAsDesigned(L"选择 Office 文件", FOS_FILEMUSTEXIST, kOfficeTypes);
+      ExpectDialogAsDesigned(L"选择 Office 文件", FOS_FILEMUSTEXIST | FOS_ALLOWMULTISELECT, kOfficeTypes);
     } else {
       EXPECT_EQ(g_dialog.created, 0);
     }
@@ -291,7 +291,7 @@ TEST(PathDialogs, SystemDialogObjectsKeepExactlyTheDesignedOptions) {
     const DialogSetup* setup;
     FILEOPENDIALOGOPTIONS options;
   };
-  for (Case c : {Case{&kOfficeFileDialog, FOS_FILEMUSTEXIST},
+  for (Case c : {Case{&kOfficeFileDialog, FOS_FILEMUSTEXIST | FOS_ALLOWMULTISELECT},
                  Case{&kFolderDialog, FOS_PICKFOLDERS | FOS_PATHMUSTEXIST | FOS_FORCESHOWHIDDEN}}) {
     SCOPED_TRACE(c.setup->title);
     IFileOpenDialog* dialog = nullptr;

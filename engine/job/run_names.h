@@ -7,7 +7,7 @@
 
 #include "fs/final_names.h"
 
-namespace pelmora::cli {
+namespace pelmora {
 
 class RunNames : public FinalNames {
  public:
@@ -22,4 +22,4 @@ class RunNames : public FinalNames {
   std::set<std::u16string> claimed_;  // by Key()
 };
 
-}  // namespace pelmora::cli
+}  // namespace pelmora

@@ -1,10 +1,10 @@
-#include "run_names.h"
+#include "job/run_names.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
-namespace pelmora::cli {
+namespace pelmora {
 namespace {
 
 // Windows file names ignore case; its file systems compare by upper case
@@ -36,4 +36,4 @@ void RunNames::Release(const std::u16string& path) {
   claimed_.erase(Key(path));
 }
 
-}  // namespace pelmora::cli
+}  // namespace pelmora

@@ -1,0 +1,311 @@
+// The real Pelmora.exe given several documents at once: a folder typed into
+// the source field, a quoted list, two files chosen in the open dialog, and
+// a stop in the middle of the third document.
+#include <gtest/gtest.h>
+
+#include "fixtures.h"
+#include "gui_driver.h"
+#include "main_window_ids.h"
+
+namespace pelmora::test {
+namespace {
+
+const std::string kPng = Noise(1500, 31);
+const std::string kJpg = Noise(2500, 32);
+const std::string kGif = Noise(1000, 33);
+const std::string kOther = Noise(1200, 34);
+
+const wchar_t kFolderCaption[] = L"提取文件夹";
+const wchar_t kRefusedReason[] = L"不是真正的 Office、WPS 或 OpenDocument 文档，或者正被其它程序使用";
+const wchar_t kQuestion[] = L"\r\r是否打开保存图片的文件夹？";
+
+struct Seen {
+  std::wstring text, caption;
+  bool yesNo = false;
+};
+
+bool EndsWith(const std::wstring& s, const std::wstring& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+std::wstring Quoted(const std::vector<std::wstring>& paths) {
+  std::wstring text;
+  for (const std::wstring& p : paths) text += (text.empty() ? L"\"" : L" \"") + p + L"\"";
+  return text;
+}
+
+class SeveralDocuments : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(StartPelmora(&app_)) << "cannot start the program";
+    SetTextOf(Item(edt_FolderPathImgExtract), Out());
+  }
+  void TearDown() override { EndPelmora(&app_); }
+
+  HWND Item(int id) const { return GetDlgItem(app_.main, id); }
+  std::wstring Out() const { return tmp_ / L"out"; }
+  void Check(int id, bool on) {
+    if ((SendWithin(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED) != on) SendWithin(Item(id), BM_CLICK, 0, 0);
+  }
+
+  // Presses "导出图片" and answers each box with the next of answers (then No),
+  // until the job is over.
+  std::vector<Seen> RunJob(std::vector<int> answers) {
+    std::vector<Seen> seen;
+    PostClick(Item(btn_ExtractImages));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowEnabled(Item(btn_ExtractImages)) || FindBox(app_.main); }, 10000));
+    for (;;) {
+      HWND box = nullptr;
+      const bool over = WaitUntil(
+          [&] {
+            box = FindBox(app_.main);
+            return box || IsWindowEnabled(Item(btn_ExtractImages));
+          },
+          60000);
+      if (!over || !box) break;
+      Sleep(100);
+      Seen s{BoxText(box), TextOf(box), GetDlgItem(box, IDYES) && GetDlgItem(box, IDNO)};
+      seen.push_back(s);
+      int answer = IDNO;
+      if (!answers.empty()) {
+        answer = answers.front();
+        answers.erase(answers.begin());
+      }
+      PostClick(GetDlgItem(box, s.yesNo ? answer : IDOK));
+      WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(Item(btn_ExtractImages)) && !FindBox(app_.main); }, 10000));
+    return seen;
+  }
+
+  RunningPelmora app_;
+  TempFolder tmp_;
+};
+
+std::wstring MakeDocx(const std::wstring& path, const std::string& second = kJpg) {
+  WriteZip(path, {{"word/document.xml", "<doc/>"}, {"word/media/a.png", kPng}, {"word/media/b.jpg", second}});
+  return path;
+}
+std::wstring MakePptx(const std::wstring& path) {
+  WriteZip(path, {{"ppt/slides/slide1.xml", "<p/>"}, {"ppt/media/a.png", kOther}, {"ppt/media/c.gif", kGif}});
+  return path;
+}
+
+TEST_F(SeveralDocuments, TypedFolderAsksThenReportsTheRefusedOnes) {
+  const std::wstring in = tmp_ / L"in";
+  CreateDirectoryW(in.c_str(), nullptr);
+  CreateDirectoryW((in + L"\\sub").c_str(), nullptr);
+  MakeDocx(in + L"\\a.docx");
+  MakePptx(in + L"\\sub\\b.pptx");
+  WriteBytes(in + L"\\fake.docx", "not a document");
+  WriteBytes(in + L"\\~$a.docx", "Office's owner file");
+  WriteBytes(in + L"\\notes.txt", "text");
+
+  // No: nothing is written.
+  SetTextOf(Item(edt_SourceFile), L" " + in + L" ");
+  std::vector<Seen> seen = RunJob({IDNO});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, L"文件夹中有 3 个文档\r要提取其中全部的图片吗？");
+  EXPECT_EQ(seen[0].caption, kFolderCaption);
+  EXPECT_TRUE(seen[0].yesNo);
+  EXPECT_FALSE(FolderThere(Out()));
+
+  seen = RunJob({IDYES, IDNO});
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].caption, L"提取完毕");
+  const std::wstring head = L"已提取图片： 4 张\r          共计： ";
+  EXPECT_EQ(seen[1].text.substr(0, head.size()), head) << seen[1].text;
+  EXPECT_TRUE(EndsWith(seen[1].text, L"\r          文档： 共 3 个，完成 2 个\r\r未能提取的文档：\r" + in + L"\\fake.docx：" +
+                                          kRefusedReason + kQuestion))
+      << seen[1].text;
+  // In path order; the later a.png takes a number.
+  EXPECT_EQ(FilesIn(Out()), (std::vector<std::wstring>{L"a (2).png", L"a.png", L"b.jpg", L"c.gif"}));
+  EXPECT_EQ(ReadBytes(Out() + L"\\a.png"), kPng);
+  EXPECT_EQ(ReadBytes(Out() + L"\\a (2).png"), kOther);
+  EXPECT_EQ(ReadBytes(Out() + L"\\c.gif"), kGif);
+
+  // A folder without documents says so and starts nothing.
+  const std::wstring empty = tmp_ / L"empty";
+  CreateDirectoryW(empty.c_str(), nullptr);
+  WriteBytes(empty + L"\\notes.txt", "text");
+  SetTextOf(Item(edt_SourceFile), empty);
+  seen = RunJob({});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].text, L"文件夹及其子文件夹中没有受支持的文档\r支持 Office、WPS 和 OpenDocument 文档");
+  EXPECT_EQ(seen[0].caption, kFolderCaption);
+  EXPECT_FALSE(seen[0].yesNo);
+}
+
+TEST_F(SeveralDocuments, QuotedListIntoOneFolderAndIntoSameNameFolders) {
+  CreateDirectoryW((tmp_ / L"x").c_str(), nullptr);
+  CreateDirectoryW((tmp_ / L"y").c_str(), nullptr);
+  const std::wstring a = MakeDocx(tmp_ / L"x\\a.docx");
+  const std::wstring b = MakeDocx(tmp_ / L"y\\b.v2.docx", kOther);
+  // Was there before: replaced, as for one document.
+  CreateDirectoryW(Out().c_str(), nullptr);
+  WriteBytes(Out() + L"\\b.jpg", "older");
+  SetTextOf(Item(edt_SourceFile), L"  " + Quoted({a, tmp_ / L"x\\missing.docx", b}) + L" ");
+  std::vector<Seen> seen = RunJob({IDNO});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].caption, L"提取完毕");
+  EXPECT_EQ(seen[0].text.substr(0, 11), L"已提取图片： 4 张\r");
+  EXPECT_TRUE(EndsWith(seen[0].text, L"文档： 共 3 个，完成 2 个\r\r未能提取的文档：\r" + tmp_ / L"x\\missing.docx" +
+                                         L"：文件不存在" + kQuestion))
+      << seen[0].text;
+  EXPECT_EQ(FilesIn(Out()), (std::vector<std::wstring>{L"a (2).png", L"a.png", L"b (2).jpg", L"b.jpg"}));
+  EXPECT_EQ(ReadBytes(Out() + L"\\b.jpg"), kJpg);
+  EXPECT_EQ(ReadBytes(Out() + L"\\b (2).jpg"), kOther);
+
+  Check(chk_FolderSavedSameAsSourceFileName, true);
+  SetTextOf(Item(edt_SourceFile), Quoted({a, b}));
+  seen = RunJob({IDNO});
+  Check(chk_FolderSavedSameAsSourceFileName, false);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(EndsWith(seen[0].text, L"文档： 共 2 个，完成 2 个" + std::wstring(kQuestion))) << seen[0].text;
+  EXPECT_EQ(FilesIn(tmp_ / L"x\\a"), (std::vector<std::wstring>{L"a.png", L"b.jpg"}));
+  EXPECT_EQ(FilesIn(tmp_ / L"y\\b.v2"), (std::vector<std::wstring>{L"a.png", L"b.jpg"}));
+  EXPECT_EQ(ReadBytes(tmp_ / L"y\\b.v2\\b.jpg"), kOther);
+}
+
+// The file name box of the open dialog, as the system's dialog lays it out.
+HWND FileNameEdit(HWND dialog) {
+  const int kFileNameId = 0x480;
+  if (HWND edit = GetDlgItem(dialog, kFileNameId)) return edit;
+  HWND found = nullptr;
+  EnumChildWindows(
+      dialog,
+      [](HWND h, LPARAM lp) -> BOOL {
+        wchar_t cls[16] = {};
+        GetClassNameW(h, cls, 16);
+        if (wcscmp(cls, L"Edit") != 0 || !IsWindowVisible(h)) return TRUE;
+        *reinterpret_cast<HWND*>(lp) = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+TEST_F(SeveralDocuments, OpenDialogTakesTwoFiles) {
+  const std::wstring a = MakeDocx(tmp_ / L"a.docx");
+  const std::wstring b = MakePptx(tmp_ / L"b.pptx");
+  PostClick(Item(btn_SourceFile));
+  HWND dialog = WaitForBox(app_.main, 20000);
+  ASSERT_NE(dialog, nullptr) << "no open dialog";
+  EXPECT_EQ(TextOf(dialog), L"选择 Office 文件");
+  HWND name = FileNameEdit(dialog);
+  ASSERT_NE(name, nullptr);
+  SetTextOf(name, Quoted({a, b}));
+  PostClick(GetDlgItem(dialog, IDOK));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(Item(edt_SourceFile)) == Quoted({a, b}); }, 5000))
+      << TextOf(Item(edt_SourceFile));
+  std::vector<Seen> seen = RunJob({IDNO});
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(EndsWith(seen[0].text, L"文档： 共 2 个，完成 2 个" + std::wstring(kQuestion))) << seen[0].text;
+  EXPECT_EQ(FilesIn(Out()), (std::vector<std::wstring>{L"a (2).png", L"a.png", L"b.jpg", L"c.gif"}));
+
+  // One file chosen shows as it always did.
+  PostClick(Item(btn_SourceFile));
+  dialog = WaitForBox(app_.main, 20000);
+  ASSERT_NE(dialog, nullptr);
+  SetTextOf(FileNameEdit(dialog), a);
+  PostClick(GetDlgItem(dialog, IDOK));
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(Item(edt_SourceFile)) == a; }, 5000)) << TextOf(Item(edt_SourceFile));
+}
+
+TEST_F(SeveralDocuments, StopInTheThirdDocumentKeepsWhatWasWritten) {
+  constexpr uint32_t kGiB = 1u << 30;
+  const std::wstring a = tmp_ / L"a.docx", b = tmp_ / L"b.docx", c = tmp_ / L"c.pptx", d = tmp_ / L"d.docx";
+  WriteZip(a, {{"word/media/a.png", kPng}});
+  WriteZip(b, {{"word/media/b.png", kOther}});
+  WriteLargeZip(c, {{"ppt/media/c1.png", kGif}, {"ppt/media/video.mp4", "", kGiB}, {"ppt/media/c3.png", kJpg}});
+  WriteZip(d, {{"word/media/d.png", kPng}});
+  const std::wstring title = TextOf(app_.main);
+  SetTextOf(Item(edt_SourceFile), Quoted({a, b, c, d}));
+  PostClick(Item(btn_ExtractImages));
+  ASSERT_TRUE(WaitUntil([&] { return FileThere(Out() + L"\\c1.png"); }, 60000)) << "the third document never began";
+  // The title names the share of all bytes and the document in hand.
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(app_.main).find(L"% \u00B7 3/4 - " + title) != std::wstring::npos; }, 30000))
+      << TextOf(app_.main);
+  PostMessageW(app_.main, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  PostMessageW(app_.main, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+  HWND box = WaitForBox(app_.main, 30000);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(BoxText(box), L"要停止提取吗？\r已提取的图片会保留。");
+  PostClick(GetDlgItem(box, IDYES));
+  WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000);
+  box = WaitForBox(app_.main, 60000);
+  ASSERT_NE(box, nullptr);
+  const std::wstring report = BoxText(box);
+  EXPECT_EQ(TextOf(box), L"提取已停止");
+  EXPECT_EQ(report.substr(0, 18), L"提取已停止。\r已提取图片： 3 张\r") << report;
+  EXPECT_TRUE(EndsWith(report, L"文档： 共 4 个，完成 2 个" + std::wstring(kQuestion))) << report;
+  PostClick(GetDlgItem(box, IDNO));
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(Item(btn_ExtractImages)); }, 10000));
+  EXPECT_EQ(TextOf(app_.main), title);
+  // No temporary file, nothing of the fourth document.
+  EXPECT_EQ(FilesIn(Out()), (std::vector<std::wstring>{L"a.png", L"b.png", L"c1.png"}));
+  EXPECT_EQ(ReadBytes(Out() + L"\\c1.png"), kGif);
+}
+
+}  // namespace
+}  // namespace pelmora::test
+
+namespace pelmora::test {
+namespace {
+
+// Not a check of behaviour but a measurement, run by hand
+// (--gtest_also_run_disabled_tests): a folder of 100 documents through the
+// window, then through pelmora-cli -j 1 into another folder; both must write
+// the same files.
+TEST_F(SeveralDocuments, DISABLED_HundredDocumentsAgainstTheCommandLine) {
+  const std::wstring in = tmp_ / L"in";
+  CreateDirectoryW(in.c_str(), nullptr);
+  for (int i = 0; i < 100; ++i) {
+    std::vector<ZipItem> items = {{"word/document.xml", "<doc/>"}};
+    for (int k = 0; k < 10; ++k)
+      items.push_back({"word/media/d" + std::to_string(i) + "-" + std::to_string(k) + ".png",
+                       Noise(20000, static_cast<unsigned>(i * 10 + k))});
+    wchar_t name[32];
+    swprintf(name, 32, L"\\doc%03d.docx", i);
+    WriteZip(in + name, items);
+  }
+  SetTextOf(Item(edt_SourceFile), in);
+  const DWORD start = GetTickCount();
+  PostClick(Item(btn_ExtractImages));
+  HWND box = WaitForBox(app_.main, 10000);
+  ASSERT_NE(box, nullptr);
+  PostClick(GetDlgItem(box, IDYES));
+  WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, 10000);
+  box = nullptr;
+  ASSERT_TRUE(WaitUntil([&] { return (box = FindBox(app_.main)) != nullptr; }, 600000));
+  const DWORD windowMs = GetTickCount() - start;
+  const std::wstring report = BoxText(box);
+  PostClick(GetDlgItem(box, IDNO));
+  EXPECT_EQ(report.substr(0, 14), L"已提取图片： 1000 张") << report;
+
+  std::wstring cli = PelmoraExePath();
+  cli = cli.substr(0, cli.find_last_of(L'\\'));
+  cli = cli.substr(0, cli.find_last_of(L'\\')) + L"\\cli\\pelmora-cli.exe";
+  const std::wstring cliOut = tmp_ / L"cli-out";
+  std::wstring cmd = L"\"" + cli + L"\" -j 1 -o \"" + cliOut + L"\" \"" + in + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  const DWORD cliStart = GetTickCount();
+  ASSERT_TRUE(CreateProcessW(cli.c_str(), &cmd[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
+  WaitForSingleObject(pi.hProcess, 600000);
+  const DWORD cliMs = GetTickCount() - cliStart;
+  DWORD code = 99;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  EXPECT_EQ(code, 0u);
+  EXPECT_EQ(FilesIn(Out()).size(), 1000u);
+  EXPECT_EQ(FilesIn(Out()), FilesIn(cliOut));
+  std::printf("[ measured ] 100 documents, 1000 pictures of 20 000 bytes: window %lu ms (press to report), "
+              "pelmora-cli -j 1 %lu ms (start to exit)\n",
+              static_cast<unsigned long>(windowMs), static_cast<unsigned long>(cliMs));
+}
+
+}  // namespace
+}  // namespace pelmora::test
