@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "compound_file.h"
+#include "documents/word_text_pictures.h"
 #include "errors.h"
 #include "text.h"
 
@@ -21,13 +22,8 @@ constexpr char16_t kEncrypted[] = u"文档已加密";
 constexpr char16_t kNoOfficeContent[] = u"其中没有 Word、Excel 或 PowerPoint 的内容";
 constexpr char16_t kTooFragmented[] = u"工作簿的绘图数据过于零碎";
 
-// Word: the File Information Block at the start of the WordDocument stream.
-constexpr uint16_t kWordIdent = 0xA5EC;
-constexpr uint16_t kWordEncrypted = 0x0100;
-constexpr uint16_t kWordObfuscated = 0x8000;
-constexpr uint16_t kWordTable1 = 0x0200;  // the table stream is 1Table, else 0Table
-constexpr size_t kFibBaseSize = 32;
-constexpr size_t kDggInfoPair = 50;  // fcDggInfo/lcbDggInfo among the FIB's offset-length pairs
+// Word: fcDggInfo/lcbDggInfo, where the drawing group lies, among the FIB's offset-length pairs.
+constexpr size_t kDggInfoPair = 50;
 
 // Excel: BIFF records of the workbook stream, up to the globals' end.
 constexpr uint16_t kBiffEof = 0x000A;
@@ -43,10 +39,6 @@ constexpr size_t kMaxDrawingGroupPieces = 500000;
 constexpr size_t kWindowSize = 4 << 10;
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 struct ErrorHolder {
   libolecf_error_t* error = nullptr;
@@ -161,25 +153,14 @@ struct CompoundDocument::Impl {
     if (OleStream* pictures = Stream("Pictures")) blips.WalkBlipSequence(pictures);
   }
 
+  // Floating pictures from the drawing group's store, then those in the
+  // line, in the text's order.
   void ReadWordDocument(OleStream* word, BlipCollector& blips) {
-    uint8_t base[kFibBaseSize + 2];
-    if (!word->ReadAt(0, base, sizeof base) || U16(base) != kWordIdent) return;
-    const uint16_t flags = U16(base + 0x0A);
-    if (flags & (kWordEncrypted | kWordObfuscated)) throw EngineError(kEncrypted);
-    // The FIB's parts each start with their count; the offset-length pairs come last.
-    uint64_t at = kFibBaseSize;
-    uint8_t count[2];
-    if (!word->ReadAt(at, count, 2)) return;
-    at += 2 + uint64_t{U16(count)} * 2;
-    if (!word->ReadAt(at, count, 2)) return;
-    at += 2 + uint64_t{U16(count)} * 4;
-    if (!word->ReadAt(at, count, 2) || U16(count) <= kDggInfoPair) return;
-    at += 2 + kDggInfoPair * 8;
-    uint8_t pair[8];
-    if (!word->ReadAt(at, pair, sizeof pair)) return;
-    OleStream* table = Stream(flags & kWordTable1 ? "1Table" : "0Table");
-    if (table && U32(pair + 4) > 0) blips.WalkDrawingGroup(table, U32(pair), U32(pair + 4), word);
-    if (OleStream* data = Stream("Data")) blips.WalkWordData(data);
+    const WordFib fib(word);
+    OleStream* table = Stream(fib.TableIsOne() ? "1Table" : "0Table");
+    uint32_t fc = 0, lcb = 0;
+    if (table && fib.Pair(kDggInfoPair, &fc, &lcb) && lcb > 0) blips.WalkDrawingGroup(table, fc, lcb, word);
+    WalkWordTextPictures(fib, word, table, Stream("Data"), blips);
   }
 
   void ReadWorkbook(OleStream* book, BlipCollector& blips) {
