@@ -156,7 +156,15 @@ struct CompoundDocument::Impl {
   // Floating pictures from the drawing group's store, then those in the
   // line, in the text's order.
   void ReadWordDocument(OleStream* word, BlipCollector& blips) {
-    const WordFib fib(word);
+    const WordFib fib = [&] {
+      try {
+        return WordFib(word);
+      } catch (const EngineError&) {
+        // A header that could not be read at all is the file's fault, not Word's.
+        if (word->Failed()) throw CompoundStructureError{kStructureDamaged};
+        throw;
+      }
+    }();
     OleStream* table = Stream(fib.TableIsOne() ? "1Table" : "0Table");
     uint32_t fc = 0, lcb = 0;
     if (table && fib.Pair(kDggInfoPair, &fc, &lcb) && lcb > 0) blips.WalkDrawingGroup(table, fc, lcb, word);
