@@ -369,12 +369,11 @@ uint64_t BlipCollector::WalkWordPicture(ByteSource* data, uint64_t offset) {
   if (offset > size || size - offset < kPicfHeaderSize || !data->ReadAt(offset, h, sizeof h)) return 0;
   const uint32_t total = U32(h);
   const uint16_t mm = U16(h + 6);
-  // A form field's or a hyperlink's data has the same length and header
-  // size but no picture kind.
-  if (U16(h + 4) != kPicfHeaderSize || total < kPicfHeaderSize || total > size - offset ||
-      (mm != kPicfShape && mm != kPicfShapeFile))
-    return 0;
+  if (U16(h + 4) != kPicfHeaderSize || total < kPicfHeaderSize || total > size - offset) return 0;
   const uint64_t end = offset + total;
+  // Of another kind (LibreOffice's for a linked picture: 0x5E and the
+  // link's name), a descriptor holds no store: the picture is elsewhere.
+  if (mm != kPicfShape && mm != kPicfShapeFile) return end;
   uint64_t at = offset + kPicfHeaderSize;
   if (mm == kPicfShapeFile) {
     uint8_t nameLength = 0;

@@ -91,7 +91,8 @@ class BlipCollector {
   // The one picture descriptor of a Word Data stream at offset (Word's
   // PICF, then the picture's shape, then its store entries): the pictures
   // of its entries. Returns the offset just past the descriptor, or 0 when
-  // there is none at offset.
+  // there is none at offset. A descriptor of a picture kept outside the
+  // document (a link) has no entries.
   uint64_t WalkWordPicture(ByteSource* data, uint64_t offset);
 
   // A picture the document names but whose record cannot be read: kept in

@@ -280,6 +280,19 @@ TEST(OlderFormats, WordTextPicturesConstructed) {
                    {2, 3, test::PictureRunProperties(9999) + std::string("\x0A\x08\x01", 3)}};
          return Build(w);
        }(), {kA}},
+      {"a linked picture: its descriptor holds a name, no store", [&] {
+         test::WordText w = text;
+         std::string link(0x44, '\0');
+         const std::string name = "file:///C:/pictures/linked.png";
+         test::Put32(link, 0, static_cast<uint32_t>(0x44 + 1 + name.size()));
+         test::Put16(link, 4, 0x44);
+         test::Put16(link, 6, 0x5E);  // as LibreOffice writes it
+         link += static_cast<char>(name.size()) + name;
+         w.runs.push_back({4, 5, test::PictureRunProperties(static_cast<uint32_t>(w.data.size()))});
+         w.text[4] = '\x01';
+         w.data += link;
+         return Build(w);
+       }(), {kA, kB}},
       {"a floating picture's anchor given a location", [&] {
          test::WordText w = text;
          w.text[0] = '\x08';
