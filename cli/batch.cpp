@@ -13,7 +13,7 @@
 #include "job/job.h"
 #include "documents/media_folder.h"
 #include "text/messages.h"
-#include "run_names.h"
+#include "job/run_names.h"
 #include "text/size_text.h"
 #include "text/text.h"
 

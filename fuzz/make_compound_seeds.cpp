@@ -1,5 +1,5 @@
 // Seeds for compound_fuzz from the committed LibreOffice documents: each
-// whole file (first byte 0) and the streams the store walks read (1 the
+// whole file (first byte 0; the Word ones of tables and picture places too) and the streams the store walks read (1 the
 // Pictures stream, 2 Word's table and Data streams, 3 the Workbook stream).
 #include <libolecf.h>
 
@@ -59,6 +59,9 @@ int main(int argc, char** argv) {
   }
   const std::string in = argv[1], out = argv[2];
   for (const char* kind : {"doc", "xls", "ppt"}) Write(out, std::string("whole-") + kind, 0, ReadFile(in + "/pictures." + kind));
+  // Word documents whose pictures are found through the text's runs and pieces.
+  for (const char* name : {"word-table", "word-tables", "word-places"})
+    Write(out, std::string("whole-") + name, 0, ReadFile(in + "/" + name + ".doc"));
   Write(out, "pictures-stream", 1, Stream(in + "/pictures.ppt", "Pictures"));
   const std::string table = Stream(in + "/pictures.doc", "1Table");
   Write(out, "word-streams", 2, table + Stream(in + "/pictures.doc", "Data"));

@@ -31,6 +31,7 @@ constexpr uint32_t kNoDelayOffset = 0xFFFFFFFF;
 
 // Word's picture descriptor ahead of each inline picture in the Data stream.
 constexpr uint16_t kPicfHeaderSize = 0x44;
+constexpr uint16_t kPicfShape = 0x64;
 constexpr uint16_t kPicfShapeFile = 0x66;  // a picture name follows the descriptor
 
 constexpr size_t kPlaceableHeaderSize = 22;
@@ -285,34 +286,27 @@ void BlipCollector::WalkDrawingGroup(ByteSource* stream, uint64_t offset, uint64
   }
 }
 
-void BlipCollector::WalkWordData(ByteSource* data) {
+uint64_t BlipCollector::WalkWordPicture(ByteSource* data, uint64_t offset) {
   const uint64_t size = data->Size();
-  uint64_t offset = 0;
   uint8_t h[kPicfHeaderSize];
-  // A descriptor's length and header size; some writers start each one at
-  // a multiple of four, so the next may follow a few bytes on.
-  const auto isDescriptor = [&](uint64_t at) {
-    return at <= size && size - at >= kPicfHeaderSize && data->ReadAt(at, h, sizeof h) &&
-           ReadU16LE(h + 4) == kPicfHeaderSize && ReadU32LE(h) >= kPicfHeaderSize && ReadU32LE(h) <= size - at;
-  };
-  for (;;) {
-    if (!isDescriptor(offset)) {
-      offset = (offset + 3) / 4 * 4;
-      if (!isDescriptor(offset)) return;
-    }
-    const uint32_t total = ReadU32LE(h);
-    const uint64_t end = offset + total;
-    uint64_t at = offset + kPicfHeaderSize;
-    if (ReadU16LE(h + 6) == kPicfShapeFile) {
-      uint8_t nameLength = 0;
-      if (at >= end || !data->ReadAt(at, &nameLength, 1)) return;
-      at += 1 + nameLength;
-    }
-    Record shape;
-    if (ReadRecord(data, at, end, &shape) && shape.type == kSpContainer && shape.length <= end - shape.body)
-      WalkStoreEntries(data, shape.End(), end, nullptr);
-    offset = end;
+  if (offset > size || size - offset < kPicfHeaderSize || !data->ReadAt(offset, h, sizeof h)) return 0;
+  const uint32_t total = ReadU32LE(h);
+  const uint16_t mm = ReadU16LE(h + 6);
+  if (ReadU16LE(h + 4) != kPicfHeaderSize || total < kPicfHeaderSize || total > size - offset) return 0;
+  const uint64_t end = offset + total;
+  // Of another kind (LibreOffice's for a linked picture: 0x5E and the
+  // link's name), a descriptor holds no store: the picture is elsewhere.
+  if (mm != kPicfShape && mm != kPicfShapeFile) return end;
+  uint64_t at = offset + kPicfHeaderSize;
+  if (mm == kPicfShapeFile) {
+    uint8_t nameLength = 0;
+    if (at >= end || !data->ReadAt(at, &nameLength, 1)) return 0;
+    at += 1 + nameLength;
   }
+  Record shape;
+  if (!ReadRecord(data, at, end, &shape) || shape.type != kSpContainer || shape.length > end - shape.body) return 0;
+  WalkStoreEntries(data, shape.End(), end, nullptr);
+  return end;
 }
 
 }  // namespace pelmora

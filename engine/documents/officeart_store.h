@@ -17,7 +17,8 @@ namespace pelmora {
 // The first four bytes of a WMF file with its placeable header.
 constexpr uint32_t kPlaceableMetafileKey = 0x9AC6CDD7;
 
-enum class BlipKind : uint8_t { Emf, Wmf, Pict, Jpeg, Png, Dib, Tiff };
+// Unknown: a picture whose record could not be read far enough to tell.
+enum class BlipKind : uint8_t { Emf, Wmf, Pict, Jpeg, Png, Dib, Tiff, Unknown };
 
 // One distinct picture and how its file is made.
 struct BlipPicture {
@@ -60,17 +61,22 @@ class BlipCollector {
   // (may be null).
   void WalkDrawingGroup(ByteSource* stream, uint64_t offset, uint64_t length, ByteSource* delay);
 
-  // The pictures of a Word Data stream: picture descriptors one after the
-  // other, each with its shape and its store entries inside. The walk ends
-  // at the first bytes that are not a descriptor.
-  void WalkWordData(ByteSource* data);
+  // The one picture descriptor of a Word Data stream at offset (Word's
+  // PICF, then the picture's shape, then its store entries): the pictures
+  // of its entries. Returns the offset just past the descriptor, or 0 when
+  // there is none at offset. A descriptor of a picture kept outside the
+  // document (a link) has no entries.
+  uint64_t WalkWordPicture(ByteSource* data, uint64_t offset);
+
+  // A picture the document names but whose record cannot be read: kept in
+  // its place, so that writing it fails with why.
+  void AddDamaged(ByteSource* stream, BlipKind kind, const char16_t* why);
 
  private:
   // The BLIP record at offset of stream, whose record runs to at most end.
   // True when the record was one this walk understands (a picture or not).
   bool TakeBlip(ByteSource* stream, uint64_t offset, uint64_t end);
   void WalkStoreEntries(ByteSource* stream, uint64_t offset, uint64_t end, ByteSource* delay);
-  void AddDamaged(ByteSource* stream, BlipKind kind, const char16_t* why);
   void Add(const uint8_t (&uid)[16], BlipPicture picture);
   // Every picture goes in here, the one place the limit is checked.
   void Keep(const BlipPicture& picture);

@@ -1,41 +1,35 @@
 // A Word document's pictures: the File Information Block at the start of the
 // WordDocument stream names the table stream and the offset of the drawing
-// group (with the picture store) in it; pictures in the line sit in Data.
-#include "documents/little_endian.h"
+// group (with the picture store of the floating pictures) in it; pictures in
+// the line are found through the text's character runs (word_text_pictures).
 #include "documents/picture_walks.h"
+#include "documents/word_text_pictures.h"
 #include "errors.h"
 
 namespace pelmora {
 namespace {
 
-constexpr uint16_t kWordIdent = 0xA5EC;
-constexpr uint16_t kWordEncrypted = 0x0100;
-constexpr uint16_t kWordObfuscated = 0x8000;
-constexpr uint16_t kWordTable1 = 0x0200;  // the table stream is 1Table, else 0Table
-constexpr size_t kFibBaseSize = 32;
-constexpr size_t kDggInfoPair = 50;  // fcDggInfo/lcbDggInfo among the FIB's offset-length pairs
+// fcDggInfo/lcbDggInfo, where the drawing group lies, among the FIB's offset-length pairs.
+constexpr size_t kDggInfoPair = 50;
 
 }  // namespace
 
+// Floating pictures from the drawing group's store, then those in the line,
+// in the text's order.
 void WalkWordPictures(CompoundStreams& streams, ByteSource* word, BlipCollector& blips) {
-  uint8_t base[kFibBaseSize + 2];
-  if (!word->ReadAt(0, base, sizeof base) || ReadU16LE(base) != kWordIdent) return;
-  const uint16_t flags = ReadU16LE(base + 0x0A);
-  if (flags & (kWordEncrypted | kWordObfuscated)) throw EngineError(kDocumentEncrypted);
-  // The FIB's parts each start with their count; the offset-length pairs come last.
-  uint64_t at = kFibBaseSize;
-  uint8_t count[2];
-  if (!word->ReadAt(at, count, 2)) return;
-  at += 2 + uint64_t{ReadU16LE(count)} * 2;
-  if (!word->ReadAt(at, count, 2)) return;
-  at += 2 + uint64_t{ReadU16LE(count)} * 4;
-  if (!word->ReadAt(at, count, 2) || ReadU16LE(count) <= kDggInfoPair) return;
-  at += 2 + kDggInfoPair * 8;
-  uint8_t pair[8];
-  if (!word->ReadAt(at, pair, sizeof pair)) return;
-  ByteSource* table = streams.Stream(flags & kWordTable1 ? "1Table" : "0Table");
-  if (table && ReadU32LE(pair + 4) > 0) blips.WalkDrawingGroup(table, ReadU32LE(pair), ReadU32LE(pair + 4), word);
-  if (ByteSource* data = streams.Stream("Data")) blips.WalkWordData(data);
+  const WordFib fib = [&] {
+    try {
+      return WordFib(word);
+    } catch (const EngineError&) {
+      // A header that could not be read at all is the file's fault, not Word's.
+      if (streams.AnyReadFailed()) throw CompoundStructureError(kCompoundStructureDamaged);
+      throw;
+    }
+  }();
+  ByteSource* table = streams.Stream(fib.TableIsOne() ? "1Table" : "0Table");
+  uint32_t fc = 0, lcb = 0;
+  if (table && fib.Pair(kDggInfoPair, &fc, &lcb) && lcb > 0) blips.WalkDrawingGroup(table, fc, lcb, word);
+  WalkWordTextPictures(fib, word, table, streams.Stream("Data"), blips);
 }
 
 }  // namespace pelmora

@@ -155,6 +155,7 @@ BuiltCompound WordDocument(const std::string& table, const std::string& data) {
   // as the 51st offset-length pair, where the drawing group lies.
   std::string fib(1024, '\0');
   Put16(fib, 0, 0xA5EC);
+  Put16(fib, 2, 0x00C1);
   Put16(fib, 0x0A, 0x0200);
   Put16(fib, 32, 14);
   Put16(fib, 62, 22);
@@ -163,6 +164,130 @@ BuiltCompound WordDocument(const std::string& table, const std::string& data) {
   Put32(fib, 154 + 50 * 8 + 4, static_cast<uint32_t>(table.size()));
   return BuildCompound({{"WordDocument", fib}, {"1Table", table}, {"Data", data}});
 }
+
+BuiltWord WordWithText(const WordText& w) {
+  constexpr size_t kTextAt = 1024, kPage = 512;
+  constexpr size_t kPairs = 154;
+  // The FIB, as in WordDocument, then the text, then the page of runs.
+  std::string word(kTextAt, '\0');
+  Put16(word, 0, w.ident);
+  Put16(word, 2, w.nFib);
+  Put16(word, 0x0A, 0x0200);
+  Put16(word, 32, 14);
+  Put16(word, 62, 22);
+  Put16(word, 152, 0x5D);
+  word += w.text;
+  word.resize((word.size() + kPage - 1) / kPage * kPage, '\0');
+  const size_t runPage = word.size();
+  // The page's runs follow one another; the text between the runs given
+  // is runs of no properties of their own.
+  std::vector<const WordRun*> runs;
+  std::vector<uint32_t> bounds;
+  const WordRun none{0, 0, ""};
+  uint32_t at = w.runs.empty() ? 0 : w.runs.front().from;
+  for (const WordRun& run : w.runs) {
+    if (run.from > at) {
+      bounds.push_back(at);
+      runs.push_back(&none);
+    }
+    bounds.push_back(run.from);
+    runs.push_back(&run);
+    at = run.to;
+  }
+  bounds.push_back(at);
+  std::string page(kPage, '\0');
+  size_t props = kPage - 1;
+  for (size_t r = 0; r < runs.size(); ++r) {
+    Put32(page, 4 * r, static_cast<uint32_t>(kTextAt + bounds[r]));
+    const std::string& g = runs[r]->grpprl;
+    if (g.empty()) continue;
+    props = (props - 1 - g.size()) & ~size_t{1};
+    page[props] = static_cast<char>(g.size());
+    page.replace(props + 1, g.size(), g);
+    page[4 * (runs.size() + 1) + r] = static_cast<char>(props / 2);
+  }
+  Put32(page, 4 * runs.size(), static_cast<uint32_t>(kTextAt + bounds.back()));
+  page[kPage - 1] = static_cast<char>(runs.size());
+  word += page;
+
+  // The table stream: the drawing group, the page's place, the pieces.
+  std::string table = w.drawingGroup;
+  const size_t bte = table.size();
+  Append32(table, static_cast<uint32_t>(kTextAt + (w.runs.empty() ? 0 : w.runs.front().from)));
+  Append32(table, static_cast<uint32_t>(kTextAt + w.text.size()));
+  Append32(table, static_cast<uint32_t>(runPage / kPage));
+  const size_t clx = table.size();
+  std::vector<WordPiece> pieces = w.pieces;
+  if (pieces.empty()) pieces.push_back({0, static_cast<uint32_t>(w.text.size())});
+  table += '\x02';
+  Append32(table, static_cast<uint32_t>(4 + 12 * pieces.size()));
+  uint32_t cp = 0;
+  for (const WordPiece& p : pieces) {
+    Append32(table, cp);
+    cp += p.to - p.from;
+  }
+  Append32(table, cp);
+  for (const WordPiece& p : pieces) {
+    Append16(table, 0);
+    Append32(table, static_cast<uint32_t>((kTextAt + p.from) * 2) | 0x40000000u);  // one byte a character
+    Append16(table, 0);
+  }
+  Put32(word, kPairs + 12 * 8, static_cast<uint32_t>(bte));
+  Put32(word, kPairs + 12 * 8 + 4, 12);
+  Put32(word, kPairs + 33 * 8, static_cast<uint32_t>(clx));
+  Put32(word, kPairs + 33 * 8 + 4, static_cast<uint32_t>(table.size() - clx));
+  Put32(word, kPairs + 50 * 8, 0);
+  Put32(word, kPairs + 50 * 8 + 4, static_cast<uint32_t>(w.drawingGroup.size()));
+
+  BuiltWord b;
+  b.compound = BuildCompound({{"WordDocument", word}, {"1Table", table}, {"Data", w.data}});
+  b.wordStream = SectorOffset(b.compound.firstSector[0]);
+  b.tableStream = SectorOffset(b.compound.firstSector[1]);
+  b.runPage = runPage;
+  b.fibPairs = kPairs;
+  return b;
+}
+
+std::string PictureRunProperties(uint32_t location, bool data) {
+  std::string g;
+  Append16(g, 0x0855);  // a special character
+  g += '\x01';
+  if (data) {
+    Append16(g, 0x0806);
+    g += '\x01';
+  }
+  Append16(g, 0x6A03);
+  Append32(g, location);
+  return g;
+}
+
+namespace {
+std::string Picf(uint16_t kind, size_t total) {
+  std::string h(0x44, '\0');
+  Put32(h, 0, static_cast<uint32_t>(total));
+  Put16(h, 4, 0x44);
+  Put16(h, 6, kind);
+  return h;
+}
+}  // namespace
+
+std::string WordInlinePicture(const std::string& blip) {
+  std::string shape;  // an empty shape container
+  Append16(shape, 0x000F);
+  Append16(shape, 0xF004);
+  Append32(shape, 0);
+  std::string entry;  // the store entry: its fixed part, then the BLIP
+  Append16(entry, 0x0002);
+  Append16(entry, 0xF007);
+  Append32(entry, static_cast<uint32_t>(36 + blip.size()));
+  std::string fixed(36, '\0');
+  Put32(fixed, 20, static_cast<uint32_t>(blip.size()));
+  Put32(fixed, 24, 1);  // used once
+  entry += fixed + blip;
+  return Picf(0x64, 0x44 + shape.size() + entry.size()) + shape + entry;
+}
+
+std::string WordFieldData(const std::string& bytes) { return Picf(0, 0x44 + bytes.size()) + bytes; }
 
 BuiltCompound Workbook(const std::string& records) { return BuildCompound({{"Workbook", records}}); }
 

@@ -42,6 +42,41 @@ BuiltCompound Presentation(const std::string& pictures);
 // A Word document whose table stream (1Table) is table, its drawing group
 // at offset 0 and as long as table, and whose Data stream is data.
 BuiltCompound WordDocument(const std::string& table, const std::string& data);
+// A Word 97 document with text: the text is one byte a character (U+0001
+// marks a picture), its runs' properties, its pieces, its Data stream.
+struct WordRun {
+  uint32_t from, to;   // characters of the text
+  std::string grpprl;  // the run's properties
+};
+struct WordPiece {
+  uint32_t from, to;  // characters of the text, in the order the document reads them
+};
+struct WordText {
+  std::string text;
+  std::vector<WordRun> runs;
+  std::vector<WordPiece> pieces;  // the whole text as one piece when empty
+  std::string data;               // the Data stream
+  std::string drawingGroup;       // at the start of the table stream
+  uint16_t ident = 0xA5EC;
+  uint16_t nFib = 0x00C1;
+};
+struct BuiltWord {
+  BuiltCompound compound;
+  size_t wordStream = 0;   // where in compound.bytes the WordDocument stream starts
+  size_t tableStream = 0;  // and the table stream
+  size_t runPage = 0;      // the runs' page, in the WordDocument stream
+  size_t fibPairs = 0;     // the FIB's offset-length pairs, in the WordDocument stream
+};
+BuiltWord WordWithText(const WordText& word);
+// The properties of a picture character whose picture lies at location of
+// the Data stream; with form-field data instead when data is set.
+std::string PictureRunProperties(uint32_t location, bool data = false);
+// A picture's descriptor in the Data stream (Word's PICF, its shape and
+// one store entry) holding blip.
+std::string WordInlinePicture(const std::string& blip);
+// A form field's data in the Data stream: the same header, no picture.
+std::string WordFieldData(const std::string& bytes);
+
 // A workbook whose stream is these BIFF records.
 BuiltCompound Workbook(const std::string& records);
 

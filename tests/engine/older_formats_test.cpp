@@ -14,6 +14,7 @@
 #include "fs/paths.h"
 #include "job/job.h"
 #include "text/text.h"
+#include "le_bytes.h"
 
 namespace pelmora {
 namespace {
@@ -153,6 +154,216 @@ TEST(OlderFormats, OpenDocumentKeepsEveryPictureByteForByte) {
     for (const std::u16string& name : test::ListFolder(out)) written.push_back(test::ReadBytes(JoinPath(out, name)));
     for (const char* s : sources)
       EXPECT_NE(std::find(written.begin(), written.end(), Picture(s)), written.end()) << s;
+  }
+}
+
+// ---- Word's pictures in the text ----------------------------------------------------
+
+// What a Word document gave: each file's name and bytes in the order written.
+struct Written {
+  Names names;
+  std::vector<std::string> bytes;
+};
+Written WrittenBy(const Outcome& o, const std::u16string& out) {
+  Written w;
+  for (const auto& e : o.host.entries) {
+    w.names.push_back(e.first);
+    w.bytes.push_back(test::ReadBytes(JoinPath(out, e.first)));
+  }
+  return w;
+}
+
+// Tables of 7 columns and more have LibreOffice (as Word) put the rows'
+// paragraph properties in the Data stream ahead of the pictures; a header,
+// a frame, form fields and a floating picture's anchor give the text other
+// picture-like characters. Every picture comes out, byte for byte, the
+// floating one first, then those in the line in the text's order.
+TEST(OlderFormats, WordPicturesAmongTablesAndInEveryPlace) {
+  const struct {
+    std::string fixture;
+    std::vector<std::string> pictures;
+    Names names;
+  } cases[] = {
+      {"word-table.doc", {"photo.jpeg", "chart.png"}, {u"image1.jpeg", u"image2.png"}},
+      {"word-tables.doc", {"photo.jpeg", "chart.png", "stripes.png", "sky.jpeg"},
+       {u"image1.jpeg", u"image2.png", u"image3.png", u"image4.jpeg"}},
+      {"word-places.doc", {"chart.png", "photo.jpeg", "stripes.png", "sky.jpeg"},
+       {u"image1.png", u"image2.jpeg", u"image3.png", u"image4.jpeg"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    TempDir dir;
+    const std::u16string out = dir / u"out";
+    const Outcome o = RunJob(Input(Fixture(c.fixture), out));
+    ASSERT_FALSE(o.threw) << o.error;
+    const Written w = WrittenBy(o, out);
+    EXPECT_EQ(w.names, c.names);
+    ASSERT_EQ(w.bytes.size(), c.pictures.size());
+    for (size_t i = 0; i < c.pictures.size(); ++i) EXPECT_TRUE(w.bytes[i] == Picture(c.pictures[i])) << c.pictures[i];
+  }
+}
+
+// Blocks of the Data stream that are not pictures: a table row's paragraph
+// properties (a length and the properties) and a form field's data.
+std::string RowProperties() { return "\x35\x02" + test::PatternBytes(565, 3); }
+std::string FieldData() { return test::WordFieldData(std::string("\xFF\xFF\xFF\xFF", 4) + test::PatternBytes(30, 5)); }
+const std::string kA = "picture A", kB = "picture B", kC = "picture C";
+
+// A Data stream with A at a and B at b, non-pictures around them.
+struct DataWithTwo {
+  std::string data;
+  uint32_t a = 0, b = 0;
+};
+DataWithTwo TwoPictures(bool bFirst = false) {
+  DataWithTwo d;
+  d.data = RowProperties() + FieldData();
+  const std::string pa = test::WordInlinePicture(test::PngBlip(1, kA));
+  const std::string pb = test::WordInlinePicture(test::PngBlip(2, kB));
+  (bFirst ? d.b : d.a) = static_cast<uint32_t>(d.data.size());
+  d.data += bFirst ? pb : pa;
+  d.data += RowProperties();
+  (bFirst ? d.a : d.b) = static_cast<uint32_t>(d.data.size());
+  d.data += bFirst ? pa : pb;
+  d.data += RowProperties();
+  return d;
+}
+
+// Text "x<A>y<B>" with each picture's run.
+test::WordText TextWithTwo(const DataWithTwo& d) {
+  test::WordText w;
+  w.text = "x\x01y\x01z";
+  w.runs = {{1, 2, test::PictureRunProperties(d.a)}, {3, 4, test::PictureRunProperties(d.b)}};
+  w.data = d.data;
+  return w;
+}
+
+std::string Build(const test::WordText& w) { return test::WordWithText(w).compound.bytes; }
+
+// A damaged copy of the document: change takes the built document, its
+// WordDocument stream's start and the table stream's.
+template <typename Change>
+std::string Damaged(const test::WordText& w, Change change) {
+  test::BuiltWord b = test::WordWithText(w);
+  change(b);
+  return b.compound.bytes;
+}
+
+struct WordCase {
+  const char* what;
+  std::string document;
+  std::vector<std::string> pictures;  // their bytes, in the order written
+  std::string error = {};             // when the job ends in an error, words in it
+};
+
+TEST(OlderFormats, WordTextPicturesConstructed) {
+  const DataWithTwo two = TwoPictures(true);  // B ahead of A in the stream
+  const test::WordText text = TextWithTwo(two);
+  const auto pairAt = [](test::BuiltWord& b, size_t pair) { return b.wordStream + b.fibPairs + pair * 8; };
+  const WordCase cases[] = {
+      {"pictures in the text's order, not the stream's", Build(text), {kA, kB}},
+      {"pieces read out of the stream's order", [&] {
+         test::WordText w = text;
+         w.pieces = {{2, 5}, {0, 2}};  // "y<B>z" then "x<A>"
+         return Build(w);
+       }(), {kB, kA}},
+      {"a run no piece covers is text a fast save left", [&] {
+         test::WordText w = text;
+         w.pieces = {{0, 3}};  // "x<A>y": B's character is no longer in the text
+         return Build(w);
+       }(), {kA}},
+      {"form-field data and an OLE object's run are no pictures", [&] {
+         test::WordText w;
+         w.data = FieldData() + test::WordInlinePicture(test::PngBlip(1, kA));
+         w.text = "\x01\x01\x01";
+         w.runs = {{0, 1, test::PictureRunProperties(0, true)},
+                   {1, 2, test::PictureRunProperties(static_cast<uint32_t>(FieldData().size()))},
+                   {2, 3, test::PictureRunProperties(9999) + std::string("\x0A\x08\x01", 3)}};
+         return Build(w);
+       }(), {kA}},
+      {"a linked picture: its descriptor holds a name, no store", [&] {
+         test::WordText w = text;
+         std::string link(0x44, '\0');
+         const std::string name = "file:///C:/pictures/linked.png";
+         test::Put32(link, 0, static_cast<uint32_t>(0x44 + 1 + name.size()));
+         test::Put16(link, 4, 0x44);
+         test::Put16(link, 6, 0x5E);  // as LibreOffice writes it
+         link += static_cast<char>(name.size()) + name;
+         w.runs.push_back({4, 5, test::PictureRunProperties(static_cast<uint32_t>(w.data.size()))});
+         w.text[4] = '\x01';
+         w.data += link;
+         return Build(w);
+       }(), {kA, kB}},
+      {"a floating picture's anchor given a location", [&] {
+         test::WordText w = text;
+         w.text[0] = '\x08';
+         w.runs.insert(w.runs.begin(), {0, 1, test::PictureRunProperties(0)});  // at the row properties
+         return Build(w);
+       }(), {kA, kB}},
+      // The runs' tables damaged: the Data stream is walked instead, past
+      // every block that is not a picture.
+      {"page table's place past its stream", Damaged(text, [&](test::BuiltWord& b) {
+         test::Put32(b.compound.bytes, pairAt(b, 12), 0x00FFFFFF);
+       }), {kB, kA}},
+      {"page past the WordDocument stream", Damaged(text, [&](test::BuiltWord& b) {
+         test::Put32(b.compound.bytes, b.tableStream + 8, 0x003FFFFF);
+       }), {kB, kA}},
+      {"run properties running past their page", Damaged(text, [&](test::BuiltWord& b) {
+         const size_t page = b.wordStream + b.runPage;
+         const size_t runs = static_cast<uint8_t>(b.compound.bytes[page + 511]);
+         const size_t chpx = static_cast<uint8_t>(b.compound.bytes[page + 4 * (runs + 1)]) * size_t{2};  // A's
+         b.compound.bytes[page + chpx] = '\xF0';
+       }), {kB, kA}},
+      {"piece table unreadable: the runs in the stream's order, then the rest", Damaged(text, [&](test::BuiltWord& b) {
+         test::Put32(b.compound.bytes, pairAt(b, 33) + 4, 0);
+       }), {kA, kB}},
+      {"a run's properties cut short: its picture found by the walk of the stream, A once", [&] {
+         test::WordText w = text;
+         w.runs.pop_back();
+         w.runs.push_back({3, 4, test::PictureRunProperties(two.b) + std::string("\x03\x6A", 2)});
+         return Build(w);
+       }(), {kA, kB}},
+      {"a location where no picture is", [&] {
+         test::WordText w = text;
+         w.runs.push_back({4, 5, test::PictureRunProperties(100000)});
+         w.text[4] = '\x01';
+         return Build(w);
+       }(), {kA, kB}, "image3（文中图片的记录无法读取）"},
+      {"Word 6.0", [&] {
+         test::WordText w = text;
+         w.nFib = 0x0065;
+         return Build(w);
+       }(), {}, "（不支持 Word 6.0/95 格式的文档）"},
+      {"Word 95", [&] {
+         test::WordText w = text;
+         w.nFib = 0x0068;
+         return Build(w);
+       }(), {}, "（不支持 Word 6.0/95 格式的文档）"},
+      {"Word 2.0's header", [&] {
+         test::WordText w = text;
+         w.ident = 0xA5DB;
+         return Build(w);
+       }(), {}, "（不支持 Word 2.0 格式的文档）"},
+      {"a header of no Word", [&] {
+         test::WordText w = text;
+         w.ident = 0x1234;
+         return Build(w);
+       }(), {}, "（Word 文档的头部无法识别）"},
+  };
+  for (const WordCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::u16string doc = dir / u"report.doc";
+    test::WriteBytes(doc, c.document);
+    const std::u16string out = dir / u"out";
+    const Outcome o = RunJob(Input(doc, out));
+    EXPECT_EQ(o.threw, !c.error.empty()) << o.error;
+    EXPECT_NE(o.error.find(c.error), std::string::npos) << o.error;
+    // Nothing but the pictures, in their order; the damaged one not at all.
+    EXPECT_EQ(test::ListFolder(out).size(), c.pictures.size());
+    const Written w = WrittenBy(o, out);
+    EXPECT_GE(w.bytes.size(), c.pictures.size());
+    for (size_t i = 0; i < c.pictures.size() && i < w.bytes.size(); ++i)
+      EXPECT_EQ(w.bytes[i], c.pictures[i]) << "picture " << i + 1;
   }
 }
 
