@@ -29,6 +29,11 @@ constexpr uint16_t kWordTable1 = 0x0200;  // the table stream is 1Table, else 0T
 constexpr size_t kFibBaseSize = 32;
 constexpr size_t kDggInfoPair = 50;  // fcDggInfo/lcbDggInfo among the FIB's offset-length pairs
 
+// PowerPoint: the CurrentUserAtom's headerToken in the Current User stream,
+// after its record header and its size field.
+constexpr uint64_t kCurrentUserTokenAt = 12;
+constexpr uint32_t kEncryptedToken = 0xF3D1C4DF;
+
 // Excel: BIFF records of the workbook stream, up to the globals' end.
 constexpr uint16_t kBiffEof = 0x000A;
 constexpr uint16_t kBiffFilePass = 0x002F;
@@ -145,6 +150,12 @@ struct CompoundDocument::Impl {
                                                               std::strlen(name), &item, &e);
     if (found < 0) throw CompoundStructureError{kStructureDamaged};
     if (found == 0) return nullptr;
+    // Its chain loops back, ends early or is shared: libolecf would hand
+    // out repeated or foreign bytes.
+    if (file->Check().IsDamaged(name)) {
+      libolecf_item_free(&item, nullptr);
+      throw CompoundStructureError{kStructureDamaged};
+    }
     uint8_t type = 0;
     uint32_t size = 0;
     if (libolecf_item_get_type(item, &type, &e) != 1 || type != LIBOLECF_ITEM_TYPE_STREAM ||
@@ -157,6 +168,12 @@ struct CompoundDocument::Impl {
   }
 
   void ReadPresentation(BlipCollector& blips) {
+    // The CurrentUserAtom's token tells an encrypted presentation, whether
+    // or not its summary is encrypted too.
+    uint8_t token[4];
+    OleStream* user = Stream("Current User");
+    if (user && user->ReadAt(kCurrentUserTokenAt, token, sizeof token) && U32(token) == kEncryptedToken)
+      throw EngineError(kEncrypted);
     if (Has("EncryptedSummary")) throw EngineError(kEncrypted);
     if (OleStream* pictures = Stream("Pictures")) blips.WalkBlipSequence(pictures);
   }
