@@ -1,13 +1,43 @@
 // Seeds for compound_fuzz from the committed LibreOffice documents: each
-// whole file (first byte 0; the Word ones of tables and picture places too) and the streams the store walks read (1 the
-// Pictures stream, 2 Word's table and Data streams, 3 the Workbook stream).
+// whole file (first byte 0; the Word ones of tables and picture places too)
+// and the streams the store walks read (1 the Pictures stream, 2 Word's
+// table and Data streams, 3 the Workbook stream); and whole files built with
+// the tests' writer that reach the guards: a sibling chain past the depth
+// bound, chains that loop back in regular and mini sectors, an encrypted
+// presentation, pictures sharing one UID.
 #include <libolecf.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "compound_fixtures.h"
 
 namespace {
+
+namespace test = pelmora::test;
+
+std::string TwoPictures(uint32_t secondUid) {
+  return test::PngBlip(0, "first picture") + test::PngBlip(secondUid, "other picture") + test::PngBlip(0, "first picture");
+}
+
+// Pictures over several sectors (mini sectors with mini) whose chain's
+// second sector leads back to its first.
+std::string LoopingPictures(bool mini) {
+  test::BuiltCompound c = test::BuildCompound(
+      {{"PowerPoint Document", std::string(600, '\0')}, {"Pictures", TwoPictures(1) + std::string(mini ? 300 : 1500, 'p')}},
+      mini);
+  if (mini) test::SetNextMiniSector(c, c.firstSector[1] + 1, c.firstSector[1]);
+  else test::SetNextSector(c, c.firstSector[1] + 1, c.firstSector[1]);
+  return c.bytes;
+}
+
+std::string DeepSiblings() {
+  std::vector<test::CompoundStream> streams = {{"PowerPoint Document", std::string(600, '\0')}, {"Pictures", TwoPictures(1)}};
+  for (int i = 0; i < 1100; ++i) streams.push_back({"s" + std::to_string(i), ""});
+  return test::BuildCompound(streams).bytes;
+}
 
 std::string ReadFile(const std::string& path) {
   std::string s;
@@ -66,5 +96,11 @@ int main(int argc, char** argv) {
   const std::string table = Stream(in + "/pictures.doc", "1Table");
   Write(out, "word-streams", 2, table + Stream(in + "/pictures.doc", "Data"));
   Write(out, "workbook", 3, Stream(in + "/pictures.xls", "Workbook"));
+  Write(out, "deep-siblings", 0, DeepSiblings());
+  Write(out, "looping-chain", 0, LoopingPictures(false));
+  Write(out, "looping-mini-chain", 0, LoopingPictures(true));
+  Write(out, "encrypted-presentation", 0, test::Presentation(TwoPictures(1), test::CurrentUserAtom(true)).bytes);
+  Write(out, "shared-uid", 0, test::Presentation(TwoPictures(0)).bytes);
+  Write(out, "shared-uid-pictures-stream", 1, TwoPictures(0));
   return 0;
 }

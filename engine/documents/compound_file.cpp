@@ -65,6 +65,11 @@ class WindowedFile {
   }
   int64_t Size() const { return size_; }
 
+  // The directory check reads through here, around the window libolecf uses.
+  bool ReadExactly(uint64_t offset, void* out, size_t size) {
+    return ReadAt(static_cast<int64_t>(offset), static_cast<uint8_t*>(out), size) == static_cast<int64_t>(size);
+  }
+
   int64_t Seek(int64_t offset, int whence) {
     const int64_t base = whence == SEEK_CUR ? pos_ : whence == SEEK_END ? size_ : 0;
     if (offset < -base) return -1;
@@ -109,6 +114,16 @@ class WindowedFile {
   size_t fill_ = kSmallestWindow;
 };
 
+class WholeFile : public ByteSource {
+ public:
+  explicit WholeFile(WindowedFile& file) : file_(file) {}
+  uint64_t Size() const override { return static_cast<uint64_t>(file_.Size()); }
+  bool ReadAt(uint64_t offset, void* out, size_t size) override { return file_.ReadExactly(offset, out, size); }
+
+ private:
+  WindowedFile& file_;
+};
+
 WindowedFile* Of(intptr_t* io) { return reinterpret_cast<WindowedFile*>(io); }
 
 int FreeIo(intptr_t** io, libbfio_error_t**) {
@@ -138,6 +153,12 @@ int SizeIo(intptr_t* io, size64_t* size, libbfio_error_t**) {
 CompoundFile::CompoundFile(ReadOnlyFile& file) {
   auto* io = new WindowedFile(file);
   if (!io->IsOpen() || !io->HeaderCountsFit()) {
+    delete io;
+    return;
+  }
+  WholeFile whole(*io);
+  check_ = CheckCompoundFile(whole);
+  if (!check_.readable) {
     delete io;
     return;
   }

@@ -8,13 +8,15 @@
 #include <string>
 
 #include "fs/read_only_file.h"
+#include "documents/compound_directory_check.h"
 
 namespace pelmora {
 
 class CompoundFile {
  public:
   // Check File() for whether the file opened and its header, allocation
-  // tables and directory could be read.
+  // tables and directory could be read; a directory past CompoundBounds is
+  // refused before libolecf reads it.
   // file stays open, and is not moved, while this lives.
   explicit CompoundFile(ReadOnlyFile& file);
   ~CompoundFile();
@@ -22,10 +24,13 @@ class CompoundFile {
   CompoundFile& operator=(const CompoundFile&) = delete;
 
   libolecf_file_t* File() const { return file_; }
+  // Which streams at the root have chains that cannot be followed whole.
+  const CompoundCheck& Check() const { return check_; }
 
  private:
   libolecf_file_t* file_ = nullptr;
   intptr_t* io_ = nullptr;  // the library's handle over our file access
+  CompoundCheck check_;
 };
 
 }  // namespace pelmora

@@ -117,6 +117,12 @@ bool CompoundStreams::Has(const char* name) {
 ByteSource* CompoundStreams::Stream(const char* name) {
   libolecf_item_t* item = root_->Find(name);
   if (!item) return nullptr;
+  // Its chain loops back, ends early or is shared: libolecf would hand out
+  // repeated or foreign bytes.
+  if (file_.Check().IsDamaged(name)) {
+    libolecf_item_free(&item, nullptr);
+    throw CompoundStructureError(kCompoundStructureDamaged);
+  }
   ErrorHolder e;
   uint8_t type = 0;
   uint32_t size = 0;

@@ -10,6 +10,7 @@
 #include "documents/bitmap_header.h"
 #include "documents/inflater.h"
 #include "documents/little_endian.h"
+#include "documents/blip_identity.h"
 #include "errors.h"
 #include "text/text.h"
 
@@ -136,16 +137,41 @@ std::u16string BlipFileName(const BlipPicture& picture, size_t number) {
 }
 
 std::vector<BlipPicture> BlipCollector::Take() {
-  seenUids_.clear();
+  firstOfUid_.clear();
+  byContent_.clear();
   return std::move(pictures_);
 }
 
 void BlipCollector::Add(const uint8_t (&uid)[16], BlipPicture picture) {
-  std::array<uint8_t, kUidSize> key;
+  // A picture whose bytes match many of its UID is rare enough that past
+  // a few compares it is kept as a picture of its own: a file too many,
+  // never one lost, and no walk quadratic in the pictures.
+  constexpr int kMaxCompares = 4;
+  constexpr uint32_t kHashed = 0xFFFFFFFF;
+  Uid key;
   std::memcpy(key.data(), uid, kUidSize);
-  if (seenUids_.count(key)) return;
+  const auto first = firstOfUid_.find(key);
+  std::vector<uint32_t>* alike = nullptr;
+  if (first != firstOfUid_.end()) {
+    uint32_t crc = 0;
+    if (first->second != kHashed) {
+      const BlipPicture& earlier = pictures_[first->second];
+      if (StoredCrc32(earlier, &crc)) byContent_[{key, earlier.length, crc}].push_back(first->second);
+      first->second = kHashed;
+    }
+    if (StoredCrc32(picture, &crc)) {
+      alike = &byContent_[{key, picture.length, crc}];
+      int compares = 0;
+      for (const uint32_t i : *alike) {
+        if (++compares > kMaxCompares) break;
+        if (SamePicture(pictures_[i], picture)) return;
+      }
+    }
+  }
+  const uint32_t index = static_cast<uint32_t>(pictures_.size());
   Keep(picture);
-  seenUids_.insert(key);
+  if (first == firstOfUid_.end()) firstOfUid_.emplace(key, index);
+  if (alike) alike->push_back(index);
 }
 
 void BlipCollector::Keep(const BlipPicture& picture) {

@@ -5,8 +5,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -39,7 +39,8 @@ struct BlipPicture {
 // "image3.png": the file name of the picture numbered from 1 in store order.
 std::u16string BlipFileName(const BlipPicture& picture, size_t number);
 
-// Collects distinct pictures (by the BLIP's UID) in the order they are met.
+// Collects distinct pictures in the order they are met: a picture whose
+// UID was met before is a repeat only when its bytes are the same too.
 // Throws EngineError when a document holds more than it can keep track of.
 class BlipCollector {
  public:
@@ -81,8 +82,22 @@ class BlipCollector {
   // Every picture goes in here, the one place the limit is checked.
   void Keep(const BlipPicture& picture);
 
+  using Uid = std::array<uint8_t, 16>;
+  struct ContentKey {
+    Uid uid;
+    uint64_t length;
+    uint32_t crc;
+    bool operator<(const ContentKey& o) const {
+      return uid != o.uid ? uid < o.uid : length != o.length ? length < o.length : crc < o.crc;
+    }
+  };
+
   std::vector<BlipPicture> pictures_;
-  std::set<std::array<uint8_t, 16>> seenUids_;
+  // The first picture of each UID; its bytes are hashed only once another
+  // picture brings the same UID, and kHashed marks that it has been.
+  std::map<Uid, uint32_t> firstOfUid_;
+  // Pictures whose UID is shared, by UID, length and CRC of their bytes.
+  std::map<ContentKey, std::vector<uint32_t>> byContent_;
 };
 
 }  // namespace pelmora

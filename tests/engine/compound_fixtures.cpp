@@ -18,6 +18,8 @@ constexpr uint32_t kHeaderFatEntries = 109;
 constexpr uint32_t kNoStream = 0xFFFFFFFF;
 constexpr uint32_t kEntriesPerFatSector = kSectorSize / 4;
 constexpr uint32_t kEntrySize = 128;
+constexpr uint32_t kMiniCutoff = 4096;
+constexpr uint32_t kMiniSectorSize = 64;
 
 uint32_t SectorsFor(size_t bytes) { return static_cast<uint32_t>((bytes + kSectorSize - 1) / kSectorSize); }
 size_t SectorOffset(uint32_t sector) { return kSectorSize * (size_t{sector} + 1); }
@@ -48,20 +50,32 @@ std::string Blip(uint16_t instance, uint16_t type, uint32_t uid, const std::stri
 
 }  // namespace
 
-BuiltCompound BuildCompound(const std::vector<CompoundStream>& streams) {
+BuiltCompound BuildCompound(const std::vector<CompoundStream>& streams, bool mini) {
   BuiltCompound c;
   const uint32_t dirSectors = SectorsFor((streams.size() + 1) * kEntrySize);
-  uint32_t dataSectors = 0;
-  for (const CompoundStream& s : streams) dataSectors += SectorsFor(s.data.size());
+  // With mini, streams under 4096 bytes go to the mini stream, 64 bytes a
+  // mini sector, which the root entry's chain holds and the mini FAT links.
+  const auto isMini = [&](const CompoundStream& s) { return mini && !s.data.empty() && s.data.size() < kMiniCutoff; };
+  uint32_t dataSectors = 0, miniSectors = 0;
+  for (const CompoundStream& s : streams) {
+    if (isMini(s)) miniSectors += static_cast<uint32_t>((s.data.size() + kMiniSectorSize - 1) / kMiniSectorSize);
+    else dataSectors += SectorsFor(s.data.size());
+  }
+  const uint32_t miniFatSectors = (miniSectors + kEntriesPerFatSector - 1) / kEntriesPerFatSector;
+  const uint32_t containerSectors = SectorsFor(size_t{miniSectors} * kMiniSectorSize);
   // FAT sectors past the header's 109 are listed in DIFAT sectors of 127 each.
   uint32_t fatSectors = 1, difatSectors = 0;
   for (;;) {
     difatSectors = fatSectors > kHeaderFatEntries ? (fatSectors - kHeaderFatEntries + 126) / 127 : 0;
-    if (uint64_t{fatSectors} * kEntriesPerFatSector >= uint64_t{fatSectors} + difatSectors + dirSectors + dataSectors) break;
+    if (uint64_t{fatSectors} * kEntriesPerFatSector >=
+        uint64_t{fatSectors} + difatSectors + dirSectors + miniFatSectors + containerSectors + dataSectors)
+      break;
     ++fatSectors;
   }
   const uint32_t firstDir = fatSectors + difatSectors;
-  const uint32_t total = firstDir + dirSectors + dataSectors;
+  const uint32_t firstMiniFat = firstDir + dirSectors;
+  const uint32_t firstContainer = firstMiniFat + miniFatSectors;
+  const uint32_t total = firstContainer + containerSectors + dataSectors;
 
   std::string& b = c.bytes;
   b.assign(SectorOffset(total), '\0');
@@ -74,8 +88,9 @@ BuiltCompound BuildCompound(const std::vector<CompoundStream>& streams) {
   Put16(b, 32, 6);
   Put32(b, 44, fatSectors);
   Put32(b, 48, firstDir);  // the directory follows the FAT and the DIFAT
-  Put32(b, 56, 0);         // no stream is small enough for the mini stream
-  Put32(b, 60, kEndOfChain);
+  Put32(b, 56, mini ? kMiniCutoff : 0);  // without mini, no stream is small enough for the mini stream
+  Put32(b, 60, miniFatSectors ? firstMiniFat : kEndOfChain);
+  Put32(b, 64, miniFatSectors);
   Put32(b, 68, difatSectors ? fatSectors : kEndOfChain);
   Put32(b, 72, difatSectors);
   for (uint32_t i = 0; i < kHeaderFatEntries; ++i) Put32(b, 76 + 4 * i, i < fatSectors ? i : kFree);
@@ -89,28 +104,77 @@ BuiltCompound BuildCompound(const std::vector<CompoundStream>& streams) {
   }
 
   std::vector<uint32_t> fat(size_t{fatSectors} * kEntriesPerFatSector, kFree);
+  const auto chain = [&](uint32_t first, uint32_t n) {
+    for (uint32_t k = 0; k < n; ++k) fat[first + k] = k + 1 < n ? first + k + 1 : kEndOfChain;
+  };
   for (uint32_t i = 0; i < fatSectors; ++i) fat[i] = kFatSector;
   for (uint32_t i = 0; i < difatSectors; ++i) fat[fatSectors + i] = kDifatSector;
-  for (uint32_t i = 0; i < dirSectors; ++i) fat[firstDir + i] = i + 1 < dirSectors ? firstDir + i + 1 : kEndOfChain;
-  uint32_t next = firstDir + dirSectors;
+  chain(firstDir, dirSectors);
+  chain(firstMiniFat, miniFatSectors);
+  chain(firstContainer, containerSectors);
+  std::vector<uint32_t> miniFat(size_t{miniFatSectors} * kEntriesPerFatSector, kFree);
+  uint32_t next = firstContainer + containerSectors, nextMini = 0;
   const size_t dir = SectorOffset(firstDir);
-  WriteEntry(b, dir, "Root Entry", 5, kNoStream, streams.empty() ? kNoStream : 1, kEndOfChain, 0);
+  WriteEntry(b, dir, "Root Entry", 5, kNoStream, streams.empty() ? kNoStream : 1,
+             containerSectors ? firstContainer : kEndOfChain, miniSectors * kMiniSectorSize);
   for (size_t i = 0; i < streams.size(); ++i) {
     const CompoundStream& s = streams[i];
-    const uint32_t n = SectorsFor(s.data.size());
-    const uint32_t first = n ? next : kEndOfChain;
-    for (uint32_t k = 0; k < n; ++k) fat[next + k] = k + 1 < n ? next + k + 1 : kEndOfChain;
-    if (!s.data.empty()) std::memcpy(&b[SectorOffset(next)], s.data.data(), s.data.size());
+    uint32_t first = kEndOfChain, n = 0;
+    if (isMini(s)) {
+      n = static_cast<uint32_t>((s.data.size() + kMiniSectorSize - 1) / kMiniSectorSize);
+      first = nextMini;
+      for (uint32_t k = 0; k < n; ++k) miniFat[nextMini + k] = k + 1 < n ? nextMini + k + 1 : kEndOfChain;
+      std::memcpy(&b[SectorOffset(firstContainer) + size_t{nextMini} * kMiniSectorSize], s.data.data(), s.data.size());
+      nextMini += n;
+    } else {
+      n = SectorsFor(s.data.size());
+      if (n) first = next;
+      chain(next, n);
+      if (!s.data.empty()) std::memcpy(&b[SectorOffset(next)], s.data.data(), s.data.size());
+      next += n;
+    }
     const size_t at = dir + (i + 1) * kEntrySize;
     WriteEntry(b, at, s.name, 2, i + 1 < streams.size() ? static_cast<uint32_t>(i + 2) : kNoStream, kNoStream, first,
                static_cast<uint32_t>(s.data.size()));
     c.firstSector.push_back(first);
     c.sectors.push_back(n);
     c.directoryEntry.push_back(at);
-    next += n;
+    c.inMiniStream.push_back(isMini(s));
   }
   for (size_t i = 0; i < fat.size(); ++i) Put32(b, SectorOffset(static_cast<uint32_t>(i / kEntriesPerFatSector)) + 4 * (i % kEntriesPerFatSector), fat[i]);
+  for (size_t i = 0; i < miniFat.size(); ++i)
+    Put32(b, SectorOffset(firstMiniFat + static_cast<uint32_t>(i / kEntriesPerFatSector)) + 4 * (i % kEntriesPerFatSector), miniFat[i]);
+  c.firstMiniFatSector = firstMiniFat;
   return c;
+}
+
+void SetNextMiniSector(BuiltCompound& c, uint32_t mini, uint32_t next) {
+  Put32(c.bytes, SectorOffset(c.firstMiniFatSector + mini / kEntriesPerFatSector) + 4 * (mini % kEntriesPerFatSector), next);
+}
+
+// Root's children, entries 1..n, as a balanced tree: the middle one is the
+// child, each half hangs left and right of it.
+void BalanceSiblings(BuiltCompound& c) {
+  const size_t n = c.directoryEntry.size();
+  if (n == 0) return;
+  const size_t root = c.directoryEntry[0] - kEntrySize;
+  struct Range {
+    size_t lo, hi;  // streams lo..hi-1
+  };
+  const auto middle = [](Range r) { return r.lo + (r.hi - r.lo) / 2; };
+  std::vector<Range> todo{{0, n}};
+  Put32(c.bytes, root + 76, static_cast<uint32_t>(middle({0, n}) + 1));
+  while (!todo.empty()) {
+    const Range r = todo.back();
+    todo.pop_back();
+    const size_t m = middle(r);
+    const size_t at = c.directoryEntry[m];
+    const Range left{r.lo, m}, right{m + 1, r.hi};
+    Put32(c.bytes, at + 68, left.lo < left.hi ? static_cast<uint32_t>(middle(left) + 1) : kNoStream);
+    Put32(c.bytes, at + 72, right.lo < right.hi ? static_cast<uint32_t>(middle(right) + 1) : kNoStream);
+    if (left.lo < left.hi) todo.push_back(left);
+    if (right.lo < right.hi) todo.push_back(right);
+  }
 }
 
 void SetNextSector(BuiltCompound& c, uint32_t sector, uint32_t next) {
@@ -146,8 +210,25 @@ std::string MetafileBlip(bool wmf, uint32_t uid, const std::string& metafile, bo
   return wmf ? Blip(0x216, 0xF01B, uid, h + stored) : Blip(0x3D4, 0xF01A, uid, h + stored);
 }
 
-BuiltCompound Presentation(const std::string& pictures) {
-  return BuildCompound({{"PowerPoint Document", std::string(600, '\0')}, {"Pictures", pictures}});
+BuiltCompound Presentation(const std::string& pictures, const std::string& currentUser) {
+  std::vector<CompoundStream> streams = {{"PowerPoint Document", std::string(600, '\0')}, {"Pictures", pictures}};
+  if (!currentUser.empty()) streams.push_back({"Current User", currentUser});
+  return BuildCompound(streams);
+}
+
+std::string CurrentUserAtom(bool encrypted) {
+  std::string a;
+  Append16(a, 0);
+  Append16(a, 0x0FF6);  // RT_CurrentUserAtom
+  Append32(a, 24);
+  Append32(a, 20);  // size
+  Append32(a, encrypted ? 0xF3D1C4DF : 0xE391C05F);
+  Append32(a, 0);  // offsetToCurrentEdit
+  Append16(a, 0);  // lenUserName
+  Append16(a, 0x03F4);
+  Append16(a, 0x0003);
+  Append16(a, 0x0008);
+  return a;
 }
 
 BuiltCompound WordDocument(const std::string& table, const std::string& data) {

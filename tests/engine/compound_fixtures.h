@@ -1,7 +1,7 @@
 // Compound files made on the spot for the tests of the older formats: a
 // small writer of version 3 compound files (512-byte sectors, every stream
-// in regular sectors, so the mini stream never comes into it), BLIP records
-// and the damage the hostile tests need.
+// in regular sectors unless the small ones are asked into the mini stream),
+// BLIP records and the damage the hostile tests need.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -19,13 +19,21 @@ struct BuiltCompound {
   std::vector<uint32_t> firstSector;  // per stream
   std::vector<uint32_t> sectors;      // per stream
   std::vector<size_t> directoryEntry;  // per stream: its entry's offset in bytes
+  std::vector<bool> inMiniStream;      // per stream: firstSector and sectors count mini sectors
+  uint32_t firstMiniFatSector = 0;
 };
 
-BuiltCompound BuildCompound(const std::vector<CompoundStream>& streams);
+// The root's children are chained as right siblings, in stream order, the
+// way writers that do not balance the tree leave it.
+BuiltCompound BuildCompound(const std::vector<CompoundStream>& streams, bool mini = false);
+// Makes the root's children a balanced tree instead.
+void BalanceSiblings(BuiltCompound& c);
 
 // The FAT entry of a sector, to point a chain elsewhere.
 void SetNextSector(BuiltCompound& c, uint32_t sector, uint32_t next);
 void SetFirstSector(BuiltCompound& c, size_t stream, uint32_t sector);
+// The mini FAT entry of a mini sector.
+void SetNextMiniSector(BuiltCompound& c, uint32_t mini, uint32_t next);
 
 // BLIP records. uid tells pictures apart; kinds by their record type.
 std::string PngBlip(uint32_t uid, const std::string& data);
@@ -37,8 +45,12 @@ std::string MetafileBlip(bool wmf, uint32_t uid, const std::string& metafile, bo
                          uint32_t statedSize = 0, const int32_t (&bounds)[4] = {0, 0, 0, 0},
                          int32_t emuWidth = 0);
 
-// A presentation whose Pictures stream holds these records.
-BuiltCompound Presentation(const std::string& pictures);
+// A presentation whose Pictures stream holds these records, with a Current
+// User stream when currentUser is not empty.
+BuiltCompound Presentation(const std::string& pictures, const std::string& currentUser = "");
+// A Current User stream: its atom with the token of an encrypted
+// presentation or of a plain one.
+std::string CurrentUserAtom(bool encrypted);
 // A Word document whose table stream (1Table) is table, its drawing group
 // at offset 0 and as long as table, and whose Data stream is data.
 BuiltCompound WordDocument(const std::string& table, const std::string& data);

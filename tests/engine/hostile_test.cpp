@@ -7,11 +7,14 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "documents/compound_directory_check.h"
+#include "compound_fixtures.h"
 #include "errors.h"
 #include "fixtures.h"
 #include "fs/paths.h"
@@ -24,6 +27,7 @@
 #else
 #include <cerrno>
 #include <cstring>
+#include <pthread.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -630,6 +634,98 @@ TEST(HostileDocument, Zip64EntryCountThatLies) {
     EXPECT_EQ(o.host.boxes[0].box, Box::NotArchive);
     EXPECT_EQ(test::ListFolder(scene.out), Names{kWaiting});
     ExpectMemoryRiseBelow(rise, kMemoryLimit);
+  }
+}
+
+// ---- compound directories on the 32-bit program's stack ----------------------------
+
+// The 32-bit program's threads have 1 MiB of stack; the job runs here on
+// a thread made with exactly that, so a recursion that fits a test
+// program's larger stack still shows.
+constexpr size_t kProgramStack = size_t{1} << 20;
+
+#ifdef _WIN32
+DWORD WINAPI RunWork(void* work) {
+  (*static_cast<const std::function<void()>*>(work))();
+  return 0;
+}
+#else
+void* RunWork(void* work) {
+  (*static_cast<const std::function<void()>*>(work))();
+  return nullptr;
+}
+#endif
+
+void RunOnProgramStack(const std::function<void()>& work) {
+  void* arg = const_cast<std::function<void()>*>(&work);
+#ifdef _WIN32
+  HANDLE thread = CreateThread(nullptr, kProgramStack, RunWork, arg, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  ASSERT_NE(thread, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+#else
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, kProgramStack), 0);
+  pthread_t thread;
+  const int made = pthread_create(&thread, &attr, RunWork, arg);
+  pthread_attr_destroy(&attr);
+  ASSERT_EQ(made, 0);
+  pthread_join(thread, nullptr);
+#endif
+}
+
+// A presentation whose root holds count streams (its own two among them),
+// chained as right siblings or balanced.
+std::string CompoundWithEntries(size_t count, bool balanced) {
+  std::vector<test::CompoundStream> streams = {{"PowerPoint Document", std::string(600, '\0')},
+                                               {"Pictures", test::PngBlip(1, "first") + test::PngBlip(2, "last")}};
+  for (size_t i = streams.size(); i < count; ++i) streams.push_back({"s" + std::to_string(i), ""});
+  test::BuiltCompound c = test::BuildCompound(streams);
+  if (balanced) test::BalanceSiblings(c);
+  return c.bytes;
+}
+
+// Directories of tens of thousands of siblings crashed libolecf's
+// recursion on a 1 MiB stack or kept it busy for a minute: refused at
+// once now, while the largest directories within the bounds are read.
+TEST(HostileDocument, CompoundDirectoriesOnTheProgramStack) {
+  const uint32_t entries = CompoundBounds::kMaxEntries, depth = CompoundBounds::kMaxDepth;
+  const struct {
+    const char* what;
+    size_t streams;
+    bool balanced;
+    bool read;  // within the bounds: the pictures are written
+  } cases[] = {
+      {"20 000 siblings in a chain", 20000, false, false},
+      {"50 000 siblings in a chain", 50000, false, false},
+      {"50 000 siblings, balanced", 50000, true, false},
+      {"a chain as deep as the bound", depth, false, true},
+      {"as many entries as the bound, balanced", entries - 1, true, true},  // the root is one of them
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene scene;
+    test::WriteBytes(scene.doc, CompoundWithEntries(c.streams, c.balanced));
+    Outcome o;
+    int64_t took = 0;
+    RunOnProgramStack([&] {
+      const int64_t start = TickCountMs();
+      RunJob(Input(scene.doc, scene.out), &o);
+      took = TickCountMs() - start;
+    });
+    EXPECT_LT(took, 10000) << "took " << took << " ms";
+    EXPECT_FALSE(o.threw) << o.error;
+    ASSERT_EQ(o.host.boxes.size(), 1u);
+    if (c.read) {
+      EXPECT_EQ(o.host.boxes[0].box, Box::Report);
+      EXPECT_EQ(o.result.count, 2);
+      EXPECT_EQ(test::ListFolder(scene.out), (Names{u"image1.png", u"image2.png", kWaiting}));
+    } else {
+      EXPECT_EQ(o.host.boxes[0].box, Box::NotArchive);
+      EXPECT_EQ(test::ListFolder(scene.out), Names{kWaiting});
+    }
+    std::printf("[ took     ] %s: %lld ms\n", c.what, static_cast<long long>(took));
   }
 }
 

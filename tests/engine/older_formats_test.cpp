@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "compound_directory_check.h"
 #include "compound_fixtures.h"
 #include "errors.h"
 #include "fixtures.h"
@@ -447,6 +448,34 @@ test::BuiltCompound ChainIntoPastTheEnd() {
   return c;
 }
 
+// A presentation whose Pictures stream spans several sectors (or, with
+// mini, several mini sectors), its chain then damaged by damage; another
+// stream of as many sectors follows it.
+test::BuiltCompound ChainedPictures(bool mini, void (*damage)(test::BuiltCompound&, uint32_t first)) {
+  const std::string third = test::PatternBytes(mini ? 300 : 1500, 9);
+  test::BuiltCompound c = test::BuildCompound({{"PowerPoint Document", std::string(600, '\0')},
+                                               {"Pictures", TwoGood() + test::PngBlip(3, third)},
+                                               {"Other", std::string(mini ? 400 : 2048, 'o')}},
+                                              mini);
+  EXPECT_EQ(c.inMiniStream[1], mini);
+  damage(c, c.firstSector[1]);
+  return c;
+}
+
+// The root's streams: the presentation's two and fillers up to count, in a
+// chain of right siblings or a balanced tree.
+std::string ManyEntries(size_t count, bool balanced) {
+  std::vector<test::CompoundStream> streams = {{"PowerPoint Document", std::string(600, '\0')}, {"Pictures", TwoGood()}};
+  for (size_t i = streams.size(); i < count; ++i) streams.push_back({"s" + std::to_string(i), ""});
+  test::BuiltCompound c = test::BuildCompound(streams);
+  if (balanced) test::BalanceSiblings(c);
+  return c.bytes;
+}
+
+// The pictures' stored bytes: kFirst again under the same UID is a repeat,
+// the same length with other bytes is not.
+const std::string kFirstAltered = "first Picture";
+
 enum class Ends { Box5, Error, Report };
 struct HostileCompound {
   const char* what;
@@ -511,6 +540,45 @@ TEST(OlderFormats, HostileCompoundFilesEndClearlyAndLoseNothing) {
        "image3.bmp（位图头部与数据不符）", {u"image1.png", u"image2.png"}},
       {"encrypted Office Open XML package", test::BuildCompound({{"EncryptedPackage", std::string(700, 'e')}}).bytes,
        Ends::Error, "文档已加密"},
+      // Chains that loop back, or run into another stream, within the
+      // stream's length: libolecf would hand out the same bytes twice.
+      {"Pictures chain that loops back within its length",
+       ChainedPictures(false, [](test::BuiltCompound& c, uint32_t first) { test::SetNextSector(c, first + 1, first); }).bytes,
+       Ends::Error, "（复合文档结构已损坏）"},
+      {"Pictures chain that runs into another stream's sectors",
+       ChainedPictures(false, [](test::BuiltCompound& c, uint32_t first) { test::SetNextSector(c, first, c.firstSector[2]); }).bytes,
+       Ends::Error, "（复合文档结构已损坏）"},
+      {"small Pictures stream whose mini chain loops back",
+       ChainedPictures(true, [](test::BuiltCompound& c, uint32_t first) { test::SetNextMiniSector(c, first + 2, first); }).bytes,
+       Ends::Error, "（复合文档结构已损坏）"},
+      {"small Pictures stream whose mini chain leaves the mini stream",
+       ChainedPictures(true, [](test::BuiltCompound& c, uint32_t first) { test::SetNextMiniSector(c, first, 5000); }).bytes,
+       Ends::Error, "（复合文档结构已损坏）"},
+      {"small streams in the mini stream, whole",
+       ChainedPictures(true, [](test::BuiltCompound&, uint32_t) {}).bytes, Ends::Report, "",
+       {u"image1.png", u"image2.png"}, test::PatternBytes(300, 9)},
+      // Directories libolecf cannot take safely: refused before it reads them.
+      {"sibling chain one deeper than the bound", ManyEntries(CompoundBounds::kMaxDepth + 1, false), Ends::Box5},
+      {"one entry more than the bound, balanced", ManyEntries(CompoundBounds::kMaxEntries, true), Ends::Box5},
+      {"sibling id past the directory", [] {
+         test::BuiltCompound c = test::Presentation(TwoGood());
+         test::Put32(c.bytes, c.directoryEntry[1] + 68, 40);
+         return c.bytes;
+       }(), Ends::Box5},
+      {"sibling ids in a cycle", [] {
+         test::BuiltCompound c = test::Presentation(TwoGood());
+         test::Put32(c.bytes, c.directoryEntry[1] + 68, 1);  // Pictures' left sibling is the first stream again
+         return c.bytes;
+       }(), Ends::Box5},
+      // Encrypted presentations: the Current User stream tells.
+      {"presentation whose Current User says encrypted",
+       test::Presentation(TwoGood(), test::CurrentUserAtom(true)).bytes, Ends::Error, "文档已加密"},
+      {"presentation whose Current User says plain",
+       test::Presentation(TwoGood(), test::CurrentUserAtom(false)).bytes, Ends::Report, "", {u"image1.png", u"image2.png"}},
+      // Writers that leave every UID zero: one picture per distinct file.
+      {"pictures sharing one UID", test::Presentation(test::PngBlip(0, kFirst) + test::PngBlip(0, kSecond) +
+                                                       test::PngBlip(0, kFirst) + test::PngBlip(0, kFirstAltered)).bytes,
+       Ends::Report, "", {u"image1.png", u"image2.png"}, kFirstAltered},
       {"compound file of another program", test::BuildCompound({{"Contents", std::string(700, 'c')}}).bytes, Ends::Error,
        "其中没有 Word、Excel 或 PowerPoint 的内容"},
   };
