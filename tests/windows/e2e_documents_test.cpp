@@ -281,7 +281,7 @@ TEST_F(SeveralDocuments, DISABLED_HundredDocumentsAgainstTheCommandLine) {
   const DWORD windowMs = GetTickCount() - start;
   const std::wstring report = BoxText(box);
   PostClick(GetDlgItem(box, IDNO));
-  EXPECT_EQ(report.substr(0, 14), L"已提取图片： 1000 张") << report;
+  EXPECT_EQ(report.substr(0, 14), L"已提取图片： 1000 张\r") << report;
 
   std::wstring cli = PelmoraExePath();
   cli = cli.substr(0, cli.find_last_of(L'\\'));
