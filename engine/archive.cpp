@@ -19,6 +19,7 @@
 #include "fs.h"
 #include "leftovers.h"
 #include "media_folder.h"
+#include "odf_manifest.h"
 #include "text.h"
 
 #ifdef _WIN32
@@ -437,6 +438,25 @@ class EntryReader {
   bool streamEnded_ = false;
 };
 
+// An OpenDocument whose entries its password encrypts holds them as
+// ordinary entries of encrypted bytes: its manifest says so, and such a
+// document is refused before anything is written. A ZIP archive without a
+// manifest is read as it is.
+void RefuseByManifest(zip_t* za, const std::u16string& path) {
+  const zip_int64_t index = zip_name_locate(za, kOdfManifestName, 0);
+  if (index < 0) return;
+  ManifestCheck check;
+  std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(za, static_cast<zip_uint64_t>(index), 0));
+  if (!file) {
+    const Fault fault = FaultOfZipError(zip_error_code_zip(zip_get_error(za)));
+    check.finding = fault == Fault::Encrypted ? ManifestFinding::Encrypted : ManifestFinding::Unreadable;
+  } else {
+    check = CheckOdfManifest([&](char* out, size_t want) -> int64_t { return zip_fread(file.get(), out, want); });
+  }
+  const std::u16string reason = ManifestRefusal(check);
+  if (!reason.empty()) throw EngineError(u"无法打开文档：" + path + u"（" + reason + u"）");
+}
+
 // A picture's next block, its faults told as the archive's own.
 int64_t ReadPicture(BlipReader& reader, char* out, size_t want, Fault* fault) {
   BlipReader::Fault f = BlipReader::Fault::None;
@@ -559,6 +579,7 @@ Archive::Archive(const std::u16string& path) : impl_(new Impl) {
     storage.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
     impl_->storage.push_back(storage);
   }
+  RefuseByManifest(impl_->za, path);
 }
 
 void Archive::OpenCompound(const std::u16string& path) {

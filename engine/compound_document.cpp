@@ -11,6 +11,7 @@
 
 #include "compound_file.h"
 #include "errors.h"
+#include "excel_sheet_pictures.h"
 #include "text.h"
 
 namespace pelmora {
@@ -118,9 +119,11 @@ struct CompoundDocument::Impl {
   libolecf_item_t* root = nullptr;
   std::vector<std::unique_ptr<OleStream>> streams;
   std::unique_ptr<JoinedSource> drawingGroup;
+  std::unique_ptr<ExcelSheetPictures> sheetPictures;
   std::vector<BlipPicture> pictures;
 
   ~Impl() {
+    sheetPictures.reset();
     drawingGroup.reset();
     streams.clear();
     if (root) libolecf_item_free(&root, nullptr);
@@ -196,11 +199,14 @@ struct CompoundDocument::Impl {
         inGroup = true;
       } else {
         inGroup = false;
-        if (type == kBiffEof) break;  // the globals end; the sheets hold no store
+        if (type == kBiffEof) break;  // the globals end; the sheets hold no store of their drawings
       }
       at += sizeof h + length;
     }
     if (drawingGroup->Size() > 0) blips.WalkDrawingGroup(drawingGroup.get(), 0, drawingGroup->Size(), nullptr);
+    // Then what the sheets show besides their drawings.
+    sheetPictures = std::make_unique<ExcelSheetPictures>(book);
+    sheetPictures->Collect(blips);
   }
 };
 
