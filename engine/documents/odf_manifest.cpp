@@ -21,7 +21,9 @@ constexpr char kNamespaceSeparator = '\n';
 // Today's namespace, and the one of the first OpenOffice.org documents.
 constexpr const char* kManifestNamespaces[] = {"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0",
                                                "http://openoffice.org/2001/manifest"};
-constexpr int kBlockSize = 64 << 10;
+// Large blocks: expat looks at a token that is not yet whole again with
+// every block, so a long one costs the square of the blocks it spans.
+constexpr int kBlockSize = 256 << 10;
 
 bool IsManifestElement(const XML_Char* name, const char* local) {
   const char* sep = std::strchr(name, kNamespaceSeparator);

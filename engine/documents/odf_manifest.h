@@ -13,9 +13,9 @@ namespace pelmora {
 // The manifest's name inside the document.
 constexpr char kOdfManifestName[] = "META-INF/manifest.xml";
 
-// Manifests larger than this are refused unread: a real one lists one line
-// per entry and stays far below it.
-constexpr uint64_t kMaxOdfManifestSize = uint64_t{64} << 20;
+// Manifests larger than this are refused: a real one takes a line or a few
+// per entry and stays far below it, even with a hundred thousand entries.
+constexpr uint64_t kMaxOdfManifestSize = uint64_t{16} << 20;
 
 enum class ManifestFinding {
   Plain,             // read through: no entry is encrypted
