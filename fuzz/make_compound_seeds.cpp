@@ -1,6 +1,6 @@
 // Seeds for compound_fuzz from the committed LibreOffice documents: each
 // whole file (first byte 0) and the streams the store walks read (1 the
-// Pictures stream, 2 Word's table and Data streams, 3 the Workbook stream).
+// Pictures stream, 2 Word's table and Data streams, 3 a Workbook stream).
 #include <libolecf.h>
 
 #include <cstdio>
@@ -63,5 +63,7 @@ int main(int argc, char** argv) {
   const std::string table = Stream(in + "/pictures.doc", "1Table");
   Write(out, "word-streams", 2, table + Stream(in + "/pictures.doc", "Data"));
   Write(out, "workbook", 3, Stream(in + "/pictures.xls", "Workbook"));
+  // Sheets with backgrounds, one continued.
+  Write(out, "workbook-sheets", 3, Stream(in + "/sheet-pictures.xls", "Workbook"));
   return 0;
 }

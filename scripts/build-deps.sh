@@ -93,8 +93,11 @@ quiet cmake -S "$src/libzip" -B "$b/libzip" "${common[@]}" \
 quiet cmake --build "$b/libzip" -j"$jobs"
 quiet cmake --install "$b/libzip"
 
-# The XML parser for OpenDocument's manifest: the library alone.
-quiet cmake -S "$src/expat" -B "$b/expat" "${common[@]}" \
+# The XML parser for OpenDocument's manifest: the library alone. Debian's
+# source holds upstream's repository, the library in its expat folder.
+expat=$src/expat
+[ -f "$expat/CMakeLists.txt" ] || expat=$src/expat/expat
+quiet cmake -S "$expat" -B "$b/expat" "${common[@]}" \
   -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF \
   -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF
 quiet cmake --build "$b/expat" -j"$jobs"
