@@ -93,15 +93,21 @@ quiet cmake -S "$src/libzip" -B "$b/libzip" "${common[@]}" \
 quiet cmake --build "$b/libzip" -j"$jobs"
 quiet cmake --install "$b/libzip"
 
-# The XML parser for OpenDocument's manifest: the library alone. Debian's
-# source holds upstream's repository, the library in its expat folder.
+# The XML parser for OpenDocument's manifest: the library alone, built as
+# Debian builds it, with autotools (upstream's CMake files do not fit the
+# fixes Debian adds). Debian's source holds upstream's repository, the
+# library in its expat folder; configured in a copy, so the source stays as
+# fetched.
 expat=$src/expat
-[ -f "$expat/CMakeLists.txt" ] || expat=$src/expat/expat
-quiet cmake -S "$expat" -B "$b/expat" "${common[@]}" \
-  -DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF -DEXPAT_BUILD_TESTS=OFF \
-  -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF -DEXPAT_BUILD_PKGCONFIG=OFF
-quiet cmake --build "$b/expat" -j"$jobs"
-quiet cmake --install "$b/expat"
+[ -f "$expat/configure.ac" ] || expat=$src/expat/expat
+cp -a "$expat" "$b/expat"
+cd "$b/expat"
+quiet ./buildconf.sh
+quiet ./configure --host="$triple" --prefix="$prefix" --enable-static --disable-shared \
+  --without-docbook --without-xmlwf --without-examples --without-tests
+quiet make -j"$jobs" -C lib
+quiet make -C lib install
+cd "$root"
 
 rm -rf "$b"
 echo "$versions" > "$stamp"

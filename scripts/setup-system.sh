@@ -14,7 +14,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine32:i386 wine64
   xvfb xauth x11-apps xdotool imagemagick fonts-wqy-microhei fonts-wine time
-  locales dpkg-dev
+  locales dpkg-dev autoconf automake libtool
   clang libclang-rt-14-dev
   unzip libarchive-tools p7zip-full
   libolecf-dev libbfio-dev
