@@ -1,6 +1,7 @@
 # Cross build for Windows with mingw-w64. PELMORA_MINGW_TRIPLE picks the
 # target (i686-w64-mingw32 for the product, x86_64-w64-mingw32 where the host
-# cannot run 32-bit code under Wine); PELMORA_DEPS_PREFIX holds PCRE2 and libzip.
+# cannot run 32-bit code under Wine); PELMORA_DEPS_PREFIX holds PCRE2, libzip,
+# expat and libolecf.
 set(CMAKE_SYSTEM_NAME Windows)
 if(NOT PELMORA_MINGW_TRIPLE)
   set(PELMORA_MINGW_TRIPLE i686-w64-mingw32)

@@ -102,5 +102,7 @@ int main(int argc, char** argv) {
   Write(out, "encrypted-presentation", 0, test::Presentation(TwoPictures(1), test::CurrentUserAtom(true)).bytes);
   Write(out, "shared-uid", 0, test::Presentation(TwoPictures(0)).bytes);
   Write(out, "shared-uid-pictures-stream", 1, TwoPictures(0));
+  // Sheets with backgrounds, one continued.
+  Write(out, "workbook-sheets", 3, Stream(in + "/sheet-pictures.xls", "Workbook"));
   return 0;
 }

@@ -66,5 +66,15 @@ int main(int argc, char** argv) {
                                        {"ppt/media/sub/b.png", png, true},
                                        {"ppt\\media\\c.png", png, false}});
   ok &= WriteDoc(dir + "/empty.pptx", {});
+  // An OpenDocument's manifest, read before any entry: one entry encrypted.
+  ok &= WriteDoc(dir + "/manifest.odt",
+                 {{"mimetype", "application/vnd.oasis.opendocument.text", false},
+                  {"Pictures/a.png", png, false},
+                  {"META-INF/manifest.xml",
+                   "<?xml version=\"1.0\"?><!DOCTYPE m><manifest:manifest "
+                   "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">"
+                   "<manifest:file-entry manifest:full-path=\"Pictures/a.png\"><manifest:encryption-data/>"
+                   "</manifest:file-entry></manifest:manifest>",
+                   true}});
   return ok ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds PCRE2 (16-bit) and libzip from Debian's source packages into
-# build/deps/<triple>: exactly the source versions of the installed native
+# Cross-builds PCRE2 (16-bit), libzip and expat from Debian's source packages
+# into build/deps/<triple>: exactly the source versions of the installed native
 # -dev packages, so the Windows build carries the same security fixes as the
 # native one. Reused while those versions stay the same.
 # Where the package host does not serve the matching source (some serve a
@@ -15,14 +15,14 @@ prefix=$deps/$triple
 fail() { echo "build-deps: $*" >&2; exit 1; }
 
 # package in the archive, its native -dev package.
-libs=(pcre2:libpcre2-dev libzip:libzip-dev)
+libs=(pcre2:libpcre2-dev libzip:libzip-dev expat:libexpat1-dev)
 declare -A want
 for lib in "${libs[@]}"; do
   name=${lib%%:*} dev=${lib#*:}
   want[$name]=$(dpkg-query -W -f='${source:Version}' "$dev" 2>/dev/null || true)
   [ -n "${want[$name]}" ] || fail "$dev is not installed; run scripts/setup-system.sh first"
 done
-versions="pcre2 ${want[pcre2]} libzip ${want[libzip]}"
+versions="pcre2 ${want[pcre2]} libzip ${want[libzip]} expat ${want[expat]}"
 any=1
 [ "${PELMORA_DEPS_STRICT:-0}" = 1 ] && any=0
 [ "$any" = 1 ] && versions="$versions, any source version"
@@ -78,7 +78,7 @@ log=$deps/build-$triple.log
 : > "$log"
 # The libraries' own warnings go to the log; it is shown when a step fails.
 quiet() { "$@" >>"$log" 2>&1 || { tail -n 40 "$log" >&2; echo "build-deps: failed: $*" >&2; exit 1; }; }
-echo "build-deps: building PCRE2 $(source_version pcre2) and libzip $(source_version libzip) for $triple" >&2
+echo "build-deps: building PCRE2 $(source_version pcre2), libzip $(source_version libzip) and expat $(source_version expat) for $triple" >&2
 quiet cmake -S "$src/pcre2" -B "$b/pcre2" "${common[@]}" \
   -DBUILD_STATIC_LIBS=ON -DPCRE2_BUILD_PCRE2_8=OFF -DPCRE2_BUILD_PCRE2_16=ON \
   -DPCRE2_BUILD_PCRE2_32=OFF -DPCRE2_SUPPORT_UNICODE=ON -DPCRE2_SUPPORT_JIT=ON \
@@ -92,6 +92,22 @@ quiet cmake -S "$src/libzip" -B "$b/libzip" "${common[@]}" \
   -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
 quiet cmake --build "$b/libzip" -j"$jobs"
 quiet cmake --install "$b/libzip"
+
+# The XML parser for OpenDocument's manifest: the library alone, built as
+# Debian builds it, with autotools (upstream's CMake files do not fit the
+# fixes Debian adds). Debian's source holds upstream's repository, the
+# library in its expat folder; configured in a copy, so the source stays as
+# fetched.
+expat=$src/expat
+[ -f "$expat/configure.ac" ] || expat=$src/expat/expat
+cp -a "$expat" "$b/expat"
+cd "$b/expat"
+quiet ./buildconf.sh
+quiet ./configure --host="$triple" --prefix="$prefix" --enable-static --disable-shared \
+  --without-docbook --without-xmlwf --without-examples --without-tests
+quiet make -j"$jobs" -C lib
+quiet make -C lib install
+cd "$root"
 
 rm -rf "$b"
 echo "$versions" > "$stamp"

@@ -9,12 +9,12 @@ if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
 
 PACKAGES=(
   cmake make g++ pkg-config git
-  zlib1g-dev libzip-dev libpcre2-dev googletest libgtest-dev
+  zlib1g-dev libzip-dev libpcre2-dev libexpat1-dev googletest libgtest-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine32:i386 wine64
   xvfb xauth x11-apps xdotool imagemagick fonts-wqy-microhei fonts-wine time
-  locales dpkg-dev
+  locales dpkg-dev autoconf automake libtool
   clang libclang-rt-14-dev
   unzip libarchive-tools p7zip-full
   libolecf-dev libbfio-dev
@@ -27,7 +27,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   need_update=1
 fi
 
-# Source packages: PCRE2 and libzip are cross-built from Debian's own
+# Source packages: PCRE2, libzip and expat are cross-built from Debian's own
 # sources, fetched from where this machine's binary packages come from (the
 # same addresses, suites and keys, updates and security included), so the
 # cross-built libraries carry the same fixes as the native ones.

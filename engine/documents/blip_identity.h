@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "documents/byte_source.h"
+#include "documents/officeart_store.h"
 
 namespace pelmora {
 

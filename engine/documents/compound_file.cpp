@@ -67,7 +67,7 @@ class WindowedFile {
 
   // The directory check reads through here, around the window libolecf uses.
   bool ReadExactly(uint64_t offset, void* out, size_t size) {
-    return ReadAt(static_cast<int64_t>(offset), static_cast<uint8_t*>(out), size) == static_cast<int64_t>(size);
+    return file_.ReadAt(static_cast<int64_t>(offset), out, size) == static_cast<int64_t>(size);
   }
 
   int64_t Seek(int64_t offset, int whence) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "documents/little_endian.h"
+#include "documents/excel_sheet_pictures.h"
 #include "documents/picture_walks.h"
 #include "errors.h"
 
@@ -36,11 +37,15 @@ void WalkWorkbookPictures(CompoundStreams& streams, ByteSource* book, BlipCollec
       inGroup = true;
     } else {
       inGroup = false;
-      if (type == kBiffEof) break;  // the globals end; the sheets hold no store
+      if (type == kBiffEof) break;  // the globals end; the sheets hold no store of their drawings
     }
     at += sizeof h + length;
   }
   if (drawingGroup->Size() > 0) blips.WalkDrawingGroup(drawingGroup, 0, drawingGroup->Size(), nullptr);
+  // Then what the sheets show besides their drawings.
+  ExcelSheetPictures sheets(book);
+  sheets.Collect(blips);
+  for (auto& source : sheets.TakeSources()) streams.Keep(std::move(source));
 }
 
 }  // namespace pelmora

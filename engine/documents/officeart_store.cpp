@@ -266,6 +266,29 @@ bool BlipCollector::TakeBlip(ByteSource* stream, uint64_t offset, uint64_t end) 
   return true;
 }
 
+void BlipCollector::AddBarePicture(const uint8_t (&key)[16], ByteSource* stream, uint64_t offset, uint64_t length,
+                                   BlipKind kind) {
+  if (offset > stream->Size() || length > stream->Size() - offset) {
+    AddDamaged(stream, kind, kPastItsStream);
+    return;
+  }
+  BlipPicture p;
+  p.source = stream;
+  p.kind = kind;
+  p.offset = offset;
+  p.length = length;
+  p.size = length;
+  if (kind == BlipKind::Dib) {
+    if (!CheckBitmapHeader(stream, offset, length, &p.dibPixelsAt) || length > UINT32_MAX - kBitmapFileHeaderSize) {
+      AddDamaged(stream, kind, kBadBitmapHeader);
+      return;
+    }
+    p.bitmapHeader = true;
+    p.size += kBitmapFileHeaderSize;
+  }
+  Add(key, p);
+}
+
 void BlipCollector::WalkBlipSequence(ByteSource* stream) {
   const uint64_t end = stream->Size();
   Record r;

@@ -73,6 +73,12 @@ class BlipCollector {
   // its place, so that writing it fails with why.
   void AddDamaged(ByteSource* stream, BlipKind kind, const char16_t* why);
 
+  // A picture kept bare, outside any store (a workbook's sheet background),
+  // known by key: length bytes at offset in stream, of kind. Damaged when
+  // it runs past the stream; a DIB gets its bitmap file header, or is
+  // damaged when its header does not fit its data.
+  void AddBarePicture(const uint8_t (&key)[16], ByteSource* stream, uint64_t offset, uint64_t length, BlipKind kind);
+
  private:
   // The BLIP record at offset of stream, whose record runs to at most end.
   // True when the record was one this walk understands (a picture or not).

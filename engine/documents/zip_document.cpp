@@ -11,6 +11,7 @@
 
 #include "documents/inflater.h"
 #include "documents/media_folder.h"
+#include "documents/odf_manifest.h"
 #include "errors.h"
 #include "text/entry_faults.h"
 #include "text/entry_names.h"
@@ -168,6 +169,7 @@ class ZipDocument : public Document {
     zip_error_fini(&error);
     if (!za_) throw NotADocumentError(u"无法打开文档：" + path + u"（" + OpenFailureReason(code) + u"）");
     ReadDirectory(path);
+    RefuseByManifest(path);
   }
   ~ZipDocument() override {
     if (za_) zip_discard(za_);
@@ -191,6 +193,25 @@ class ZipDocument : public Document {
   bool IsMedia(const DocumentEntry& entry) const override { return IsInMediaFolder(entry.name, mediaFolder_); }
 
  private:
+  // An OpenDocument whose entries its password encrypts holds them as
+  // ordinary entries of encrypted bytes: its manifest says so, and such a
+  // document is refused before anything is written. A ZIP archive without a
+  // manifest is read as it is.
+  void RefuseByManifest(const std::u16string& path) {
+    const zip_int64_t index = zip_name_locate(za_, kOdfManifestName, 0);
+    if (index < 0) return;
+    ManifestCheck check;
+    ZipFile file(zip_fopen_index(za_, static_cast<zip_uint64_t>(index), 0));
+    if (!file) {
+      const EntryFault fault = FaultOfZipError(zip_error_code_zip(zip_get_error(za_)));
+      check.finding = fault == EntryFault::Encrypted ? ManifestFinding::Encrypted : ManifestFinding::Unreadable;
+    } else {
+      check = CheckOdfManifest([&](char* out, size_t want) -> int64_t { return zip_fread(file.get(), out, want); });
+    }
+    const std::u16string reason = ManifestRefusal(check);
+    if (!reason.empty()) throw EngineError(u"无法打开文档：" + path + u"（" + reason + u"）");
+  }
+
   void ReadDirectory(const std::u16string& path) {
     const zip_int64_t count = zip_get_num_entries(za_, 0);
     const unsigned codePage = LegacyNameCodePage();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "compound_directory_check.h"
+#include "documents/compound_directory_check.h"
 #include "compound_fixtures.h"
 #include "errors.h"
 #include "fixtures.h"
@@ -16,6 +16,7 @@
 #include "job/job.h"
 #include "text/text.h"
 #include "le_bytes.h"
+#include "cli_run.h"
 
 namespace pelmora {
 namespace {
@@ -368,6 +369,83 @@ TEST(OlderFormats, WordTextPicturesConstructed) {
   }
 }
 
+// Saved with a password, an OpenDocument's pictures are ordinary entries of
+// encrypted bytes whose CRC-32 holds: only the manifest tells. Such a
+// document, and one whose manifest cannot be trusted, is refused before
+// anything is written; one without a manifest is read as ever.
+TEST(OlderFormats, OpenDocumentSavedWithAPasswordIsRefusedWritingNothing) {
+  const std::string head =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\">\n";
+  const std::string plain = head + "<manifest:file-entry manifest:full-path=\"Pictures/a.png\"/>\n</manifest:manifest>\n";
+  const std::string encrypted = head +
+                                "<manifest:file-entry manifest:full-path=\"Pictures/a.png\">"
+                                "<manifest:encryption-data manifest:checksum=\"x\"/></manifest:file-entry>\n"
+                                "</manifest:manifest>\n";
+  const auto odt = [](const std::string* manifest) {
+    std::vector<test::ZipItem> items = {{"mimetype", "application/vnd.oasis.opendocument.text", test::Store::Stored},
+                                        {"Pictures/a.png", "\x89PNG picture a"},
+                                        {"Object 1/Pictures/b.png", "\x89PNG picture b"}};
+    if (manifest) items.push_back({"META-INF/manifest.xml", *manifest});
+    return test::BuildZip(items);
+  };
+  const std::string lines = head + "<manifest:file-entry>\n<manifest:file-entry>\n</manifest:manifest>\n";
+  const std::string entities = "<!DOCTYPE m [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>\n" + plain;
+  const struct {
+    const char* what;
+    std::string document;
+    const char* words;  // in the error; none: read
+  } cases[] = {
+      {"text LibreOffice saved with a password", test::ReadBytes(Fixture("encrypted.odt")), "（文档已加密）"},
+      {"spreadsheet LibreOffice saved with a password", test::ReadBytes(Fixture("encrypted.ods")), "（文档已加密）"},
+      {"presentation LibreOffice saved with a password", test::ReadBytes(Fixture("encrypted.odp")), "（文档已加密）"},
+      {"an entry with encryption data", odt(&encrypted), "（文档已加密）"},
+      {"a manifest that is not XML", odt(&lines), "（文档已损坏：清单 META-INF/manifest.xml 的第 5 行不是合格的 XML）"},
+      {"a manifest declaring entities", odt(&entities), "（文档已损坏：清单 META-INF/manifest.xml 声明了实体）"},
+      {"a manifest with no entry encrypted", odt(&plain), nullptr},
+      {"no manifest", odt(nullptr), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir root;
+    const std::u16string doc = root / u"保密.odt";
+    test::WriteBytes(doc, c.document);
+    const std::u16string out = root / u"out";
+    ForceDirectories(out);
+    test::WriteBytes(JoinPath(out, u"a.png"), "the picture the user already had");
+    const Outcome o = RunJob(Input(doc, out));
+    if (!c.words) {
+      ASSERT_FALSE(o.threw) << o.error;
+      EXPECT_EQ(test::ListFolder(out), (Names{u"a.png", u"b.png"}));
+      EXPECT_EQ(test::ReadBytes(JoinPath(out, u"a.png")), "\x89PNG picture a");
+      EXPECT_EQ(test::ReadBytes(JoinPath(out, u"b.png")), "\x89PNG picture b");
+      continue;
+    }
+    ASSERT_TRUE(o.threw);
+    EXPECT_EQ(o.error, "无法打开文档：" + U16ToUtf8(doc) + c.words);
+    EXPECT_TRUE(o.host.entries.empty());
+    EXPECT_EQ(test::ListTree(root.path()), (Names{u"out", u"out/a.png", u"保密.odt"}));
+    EXPECT_EQ(test::ReadBytes(JoinPath(out, u"a.png")), "the picture the user already had");
+  }
+}
+
+// The command line refuses it as it refuses an encrypted compound document:
+// the same words, the same exit status, nothing written.
+TEST(OlderFormats, CommandLineRefusesAPasswordOpenDocumentAsAnEncryptedCompoundDocument) {
+  TempDir dir;
+  const std::u16string odt = dir / u"保密.odt", doc = dir / u"保密.doc";
+  test::WriteBytes(odt, test::ReadBytes(Fixture("encrypted.odt")));
+  test::WriteBytes(doc, test::BuildCompound({{"EncryptedPackage", std::string(700, 'e')}}).bytes);
+  const std::u16string out = dir / u"out";
+  const test::CliRun refusedOdt = test::RunCli({u"-o", out, odt});
+  const test::CliRun refusedDoc = test::RunCli({u"-o", out, doc});
+  EXPECT_EQ(refusedOdt.status, 2) << refusedOdt.err;
+  EXPECT_EQ(refusedOdt.status, refusedDoc.status);
+  EXPECT_TRUE(test::Has(refusedOdt.err, "无法打开文档：" + U16ToUtf8(odt) + "（文档已加密）")) << refusedOdt.err;
+  EXPECT_TRUE(test::Has(refusedDoc.err, "无法打开文档：" + U16ToUtf8(doc) + "（文档已加密）")) << refusedDoc.err;
+  EXPECT_EQ(test::ListTree(dir.path()), (Names{u"保密.doc", u"保密.odt"}));
+}
+
 // ---- what the program adds --------------------------------------------------------
 
 TEST(OlderFormats, BitmapFileHeaderPlaceableHeaderAndInflatedMetafiles) {
@@ -670,6 +748,192 @@ TEST(OlderFormats, AHundredThousandTinyPictures) {
   const Outcome refused = RunJob(in);
   ASSERT_TRUE(refused.threw);
   EXPECT_NE(refused.error.find("超过 100000 张"), std::string::npos) << refused.error;
+}
+
+// ---- what a workbook's sheets show besides their drawings --------------------------
+
+// LibreOffice writes a page style's background into each sheet of that
+// style as a bitmap record: the same picture twice, and one larger than a
+// record, continued. They come after the drawing's photo, each once, as the
+// bitmap files ImageMagick makes of the source pictures.
+TEST(OlderFormats, SheetBackgroundsOfAWorkbookLibreOfficeWrote) {
+  TempDir dir;
+  const std::u16string out = dir / u"out";
+  const Outcome o = RunJob(Input(Fixture("sheet-pictures.xls"), out));
+  ASSERT_FALSE(o.threw) << o.error;
+  Names met;
+  for (const auto& e : o.host.entries) met.push_back(e.first);
+  EXPECT_EQ(met, (Names{u"image1.jpeg", u"image2.bmp", u"image3.bmp"}));
+  EXPECT_TRUE(test::ReadBytes(JoinPath(out, u"image1.jpeg")) == Picture("photo.jpeg"));
+  EXPECT_TRUE(test::ReadBytes(JoinPath(out, u"image2.bmp")) == Picture("chart-core.bmp"));
+  EXPECT_TRUE(test::ReadBytes(JoinPath(out, u"image3.bmp")) == Picture("wall-core.bmp"));
+}
+
+// BIFF records, and the OfficeArt records of a drawing group, built here.
+std::string Biff(uint16_t type, const std::string& body) {
+  std::string r;
+  test::Append16(r, type);
+  test::Append16(r, static_cast<uint16_t>(body.size()));
+  return r + body;
+}
+std::string Bof(uint16_t kind) {
+  std::string b;
+  test::Append16(b, 0x0600);
+  test::Append16(b, kind);
+  return Biff(0x0809, b + std::string(12, '\0'));
+}
+std::string Eof() { return Biff(0x000A, ""); }
+std::string Art(uint16_t versionAndInstance, uint16_t type, const std::string& body) {
+  std::string r;
+  test::Append16(r, versionAndInstance);
+  test::Append16(r, type);
+  test::Append32(r, static_cast<uint32_t>(body.size()));
+  return r + body;
+}
+// A drawing group whose store holds these BLIP records, each in its entry.
+std::string DrawingGroup(const std::vector<std::string>& blips) {
+  std::string store;
+  for (const std::string& blip : blips) {
+    std::string fbse(36, '\0');
+    fbse[0] = fbse[1] = 6;
+    fbse.replace(2, 16, blip.substr(8, 16));
+    test::Put32(fbse, 20, static_cast<uint32_t>(blip.size()));
+    test::Put32(fbse, 24, 1);  // used once
+    store += Art(0x0062, 0xF007, fbse + blip);
+  }
+  return Art(0x000F, 0xF000,
+             Art(0x0000, 0xF006, std::string(16, '\0')) +
+                 Art(static_cast<uint16_t>(0x000F | blips.size() << 4), 0xF001, store));
+}
+// Header and footer drawing data over HFPicture records, cut at cuts; the
+// records after the first go on with it.
+std::string HeaderFooterPictures(uint8_t kind, const std::string& data, std::vector<size_t> cuts) {
+  std::string records;
+  size_t from = 0;
+  cuts.push_back(data.size());
+  for (size_t cut : cuts) {
+    std::string frt(12, '\0');
+    test::Put16(frt, 0, 0x0866);
+    const uint8_t flags = static_cast<uint8_t>(kind | (from ? 0x04 : 0));
+    records += Biff(0x0866, frt + static_cast<char>(flags) + '\0' + data.substr(from, cut - from));
+    from = cut;
+  }
+  return records;
+}
+constexpr uint8_t kHeaderFooterGroup = 0x02, kHeaderFooterDrawing = 0x01;
+// A sheet background: format, image length as stated, and the image over a
+// BkHim record and Continue records, cut at cuts.
+std::string Background(uint16_t format, const std::string& image, std::vector<size_t> cuts = {},
+                       uint32_t statedLength = 0) {
+  std::string head;
+  test::Append16(head, format);
+  test::Append16(head, 1);
+  test::Append32(head, statedLength ? statedLength : static_cast<uint32_t>(image.size()));
+  cuts.push_back(image.size());
+  std::string records;
+  size_t from = 0;
+  for (size_t cut : cuts) {
+    records += from ? Biff(0x003C, image.substr(from, cut - from)) : Biff(0x00E9, head + image.substr(0, cut));
+    from = cut;
+  }
+  return records;
+}
+// A DIB with the old 12-byte header, of 24 bits, its rows as stated.
+std::string CoreDib(uint16_t width, uint16_t height, uint32_t seed, uint16_t statedHeight = 0) {
+  std::string d;
+  test::Append32(d, 12);
+  test::Append16(d, width);
+  test::Append16(d, statedHeight ? statedHeight : height);
+  test::Append16(d, 1);
+  test::Append16(d, 24);
+  return d + test::PatternBytes((width * 3u + 3) / 4 * 4 * height, seed);
+}
+std::string BitmapFile(const std::string& coreDib) {
+  std::string f = "BM";
+  test::Append32(f, static_cast<uint32_t>(14 + coreDib.size()));
+  test::Append32(f, 0);
+  test::Append32(f, 14 + 12);
+  return f + coreDib;
+}
+
+// Made to the format where LibreOffice writes no such records: header and
+// footer pictures in a drawing group of their own in the globals, over
+// three records; a drawing of a sheet's header, which holds shapes, not
+// pictures; backgrounds as bitmaps and in their own format.
+TEST(OlderFormats, HeaderFooterPicturesAndBackgroundsComeAfterTheDrawingGroup) {
+  const std::string drawn = test::PngBlip(1, "drawn picture");
+  const std::string headerGroup =
+      DrawingGroup({test::PngBlip(1, "drawn picture"), test::JpegBlip(2, "header photo"), test::PngBlip(3, "footer logo")});
+  const std::string wall = CoreDib(40, 30, 7), other = CoreDib(3, 2, 8);
+  const std::string nativePng = "\x89PNG\r\n\x1A\n background in its own format";
+  const std::string book =
+      Bof(0x0005) + HeaderFooterPictures(kHeaderFooterGroup, headerGroup, {30, 100}) +
+      Biff(0x00EB, DrawingGroup({drawn})) + Eof() +
+      // The wall in three records; its drawing's data is a store, yet only shapes.
+      Bof(0x0010) + HeaderFooterPictures(kHeaderFooterDrawing, DrawingGroup({test::PngBlip(9, "not in any store")}), {}) +
+      Background(0x0009, wall, {1000, 2000}) + Eof() +
+      Bof(0x0010) + Background(0x0009, wall, {}) + Eof() +  // the same wall again
+      Bof(0x0010) + Background(0x0009, other) + Eof() + Bof(0x0010) + Background(0x000E, nativePng) + Eof() +
+      Bof(0x0010) + Background(0x000A, "a format nobody knows") + Eof();
+  TempDir dir;
+  const std::u16string doc = dir / u"book.xls";
+  test::WriteBytes(doc, test::Workbook(book).bytes);
+  const std::u16string out = dir / u"out";
+  const Outcome o = RunJob(Input(doc, out));
+  ASSERT_FALSE(o.threw) << o.error;
+  Names met;
+  for (const auto& e : o.host.entries) met.push_back(e.first);
+  EXPECT_EQ(met, (Names{u"image1.png", u"image2.jpeg", u"image3.png", u"image4.bmp", u"image5.bmp", u"image6.png"}));
+  EXPECT_EQ(test::ReadBytes(JoinPath(out, u"image1.png")), "drawn picture");
+  EXPECT_EQ(test::ReadBytes(JoinPath(out, u"image2.jpeg")), "header photo");
+  EXPECT_EQ(test::ReadBytes(JoinPath(out, u"image3.png")), "footer logo");
+  EXPECT_TRUE(test::ReadBytes(JoinPath(out, u"image4.bmp")) == BitmapFile(wall));
+  EXPECT_TRUE(test::ReadBytes(JoinPath(out, u"image5.bmp")) == BitmapFile(other));
+  EXPECT_EQ(test::ReadBytes(JoinPath(out, u"image6.png")), nativePng);
+}
+
+// A background that cannot be written ends the job with its name, after
+// the pictures before it, leaving a file of that name as it was; too many
+// pieces are refused before anything is written.
+TEST(OlderFormats, BrokenSheetBackgrounds) {
+  const std::string first = Bof(0x0005) + Biff(0x00EB, DrawingGroup({test::PngBlip(1, "first")})) + Eof();
+  std::string manyBackgrounds = first;
+  for (int i = 0; i < 100001; ++i) manyBackgrounds += Background(0x0009, "x");
+  std::string manyPieces = first + Bof(0x0005) + HeaderFooterPictures(kHeaderFooterGroup, std::string(500001, 'p'), [] {
+    std::vector<size_t> cuts;
+    for (size_t i = 1; i < 500001; ++i) cuts.push_back(i);
+    return cuts;
+  }());
+  const struct {
+    const char* what;
+    std::string book;
+    std::string words;
+    Names written;  // besides the waiting image2.bmp
+  } cases[] = {
+      {"image longer than its records", first + Background(0x0009, CoreDib(4, 4, 1), {30}, 5000),
+       "image2.bmp（图片记录超出了它所在的数据流）", {u"image1.png"}},
+      {"bitmap header claiming more rows than there are", first + Background(0x0009, CoreDib(4, 4, 1, 400)),
+       "image2.bmp（位图头部与数据不符）", {u"image1.png"}},
+      {"a hundred thousand and one backgrounds", manyBackgrounds, "工作簿的页眉页脚图片或工作表背景过于零碎", {}},
+      {"header pictures in half a million pieces", manyPieces, "工作簿的页眉页脚图片或工作表背景过于零碎", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::u16string doc = dir / u"book.xls";
+    test::WriteBytes(doc, test::Workbook(c.book).bytes);
+    const std::u16string out = dir / u"out";
+    ForceDirectories(out);
+    test::WriteBytes(JoinPath(out, u"image2.bmp"), kWaiting);
+    const Outcome o = RunJob(Input(doc, out));
+    ASSERT_TRUE(o.threw);
+    EXPECT_NE(o.error.find(c.words), std::string::npos) << o.error;
+    Names expected = c.written;
+    expected.push_back(u"image2.bmp");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::ListFolder(out), expected);
+    EXPECT_EQ(test::ReadBytes(JoinPath(out, u"image2.bmp")), kWaiting);
+  }
 }
 
 }  // namespace
