@@ -53,9 +53,16 @@ void JobProgressView::RestoreTitle() {
 void JobProgressView::Update(const JobProgress& progress) {
   if (finished_) return;
   if (taskbar_) {
+    // Every value goes to the shell's process: told only when the button
+    // would show a change, not after each of thousands of small pictures.
     const ULONGLONG total = progress.jobTotal > 0 ? static_cast<ULONGLONG>(progress.jobTotal) : 1;
     const ULONGLONG done = progress.jobDone > 0 ? static_cast<ULONGLONG>(progress.jobDone) : 0;
-    taskbar_->SetProgressValue(window_, done < total ? done : total, total);
+    const ULONGLONG shown = done < total ? done : total;
+    const int perMille = static_cast<int>(1000.0 * static_cast<double>(shown) / static_cast<double>(total));
+    if (perMille != shownPerMille_) {
+      shownPerMille_ = perMille;
+      taskbar_->SetProgressValue(window_, shown, total);
+    }
   }
   if (TickCountMs() - startTick_ < kTitleAfterMs) return;
   const int percent = ProgressPercent(progress.jobDone, progress.jobTotal);

@@ -42,6 +42,7 @@ class JobProgressView {
   size_t shownDocument_ = 0;
   bool finished_ = false;
   Microsoft::WRL::ComPtr<ITaskbarList3> taskbar_;  // null where the system has none
+  int shownPerMille_ = -1;  // on the taskbar button
 };
 
 // "37% - Pelmora 1.0": the title while a job runs.

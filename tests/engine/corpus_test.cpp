@@ -30,15 +30,7 @@ using test::TempDir;
 int64_t PlentyOfSpace(char16_t) { return int64_t{1} << 40; }
 int64_t PlentyOfSpaceFor(const std::u16string&) { return int64_t{1} << 40; }
 
-std::u16string CorpusPath(const std::string& name) {
-  std::u16string p = Utf8ToU16(std::string(PELMORA_CORPUS_DIR) + "/" + name);
-#ifdef _WIN32
-  // Under Wine the build's Unix path lies on drive Z:.
-  std::replace(p.begin(), p.end(), u'/', u'\\');
-  p = u"Z:" + p;
-#endif
-  return p;
-}
+std::u16string CorpusPath(const std::string& name) { return test::SourceTreeFile(PELMORA_CORPUS_DIR, name); }
 
 struct Held {
   std::string document, picture, where, compare, form;

@@ -571,4 +571,13 @@ FilterSnapshot RecordingHost::ReadFilter() {
   return filter;
 }
 
+std::u16string SourceTreeFile(const char* folder, const std::string& name) {
+  std::u16string p = Utf8ToU16(std::string(folder) + "/" + name);
+#ifdef _WIN32
+  std::replace(p.begin(), p.end(), u'/', u'\\');
+  p = u"Z:" + p;
+#endif
+  return p;
+}
+
 }  // namespace pelmora::test

@@ -89,6 +89,9 @@ class TempDir {
 
 void WriteBytes(const std::u16string& path, const std::string& bytes);
 std::string ReadBytes(const std::u16string& path);  // empty when missing
+// A file of the source tree (folder as the build names it, a Unix path):
+// under Wine, the same file on drive Z:.
+std::u16string SourceTreeFile(const char* folder, const std::string& name);
 std::vector<std::u16string> ListFolder(const std::u16string& folder);  // sorted names; empty when missing
 int64_t FileSize(const std::u16string& path);  // -1 when missing
 std::time_t ModificationTime(const std::u16string& path);

@@ -57,15 +57,7 @@ Outcome RunJob(const JobInput& in) {
 }
 
 // The committed fixtures: made by tests/fixtures/documents/make.sh.
-std::u16string Fixture(const std::string& name) {
-  std::u16string p = Utf8ToU16(std::string(PELMORA_FIXTURES_DIR) + "/" + name);
-#ifdef _WIN32
-  // Under Wine the build's Unix path lies on drive Z:.
-  std::replace(p.begin(), p.end(), u'/', u'\\');
-  p = u"Z:" + p;
-#endif
-  return p;
-}
+std::u16string Fixture(const std::string& name) { return test::SourceTreeFile(PELMORA_FIXTURES_DIR, name); }
 std::string Picture(const std::string& name) { return test::ReadBytes(Fixture("pictures/" + name)); }
 
 uint16_t U16(const std::string& s, size_t at) {
