@@ -15,7 +15,7 @@
 namespace pelmora {
 
 struct DocumentsJobInput {
-  std::vector<std::u16string> documents;  // in the order shown
+  std::vector<std::u16string> documents;  // in the order shown; a file named twice is taken once
   std::u16string targetText;              // as typed; the job trims it
   bool sameNameFolder = false;            // each document into the folder named after it, beside it
   bool checkFreeSpace = true;
