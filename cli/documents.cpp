@@ -32,7 +32,10 @@ DocumentList CollectDocuments(const std::vector<std::u16string>& given, bool rec
       continue;
     }
     std::vector<std::u16string> taken;
-    if (!ListFolderDocuments(item, recursive, &taken)) list.problems.push_back(u"无法完整读取文件夹：" + item);
+    // A folder whose listing failed, even midway, is named: its documents may be missing.
+    std::vector<std::u16string> unreadable;
+    if (!ListFolderDocuments(item, recursive, &taken, &unreadable))
+      for (const std::u16string& folder : unreadable) list.problems.push_back(u"无法完整读取文件夹：" + folder);
     if (taken.empty()) {
       list.problems.push_back(u"文件夹中没有受支持的文档：" + item);
       continue;

@@ -15,7 +15,7 @@ struct Document {
 
 struct DocumentList {
   std::vector<Document> documents;
-  std::vector<std::u16string> problems;  // folders that could not be read or held no document
+  std::vector<std::u16string> problems;  // folders that could not be read (whole) or held no document
 };
 
 // Folders give their .docx, .xlsx and .pptx files (every level with
