@@ -71,8 +71,10 @@ struct TurnEnd {
   }
 };
 
-// The bytes of the entries the job takes, as the directory states them.
-int64_t SumTakenEntries(const OpenedDocument& document, JobHost& host, bool* stopped) {
+// The bytes of the entries the job takes, as the directory states them;
+// lastFilter (when given) gets the filter as last read.
+int64_t SumTakenEntries(const OpenedDocument& document, JobHost& host, bool* stopped,
+                        FilterSnapshot* lastFilter = nullptr) {
   int64_t planned = 0;
   *stopped = false;
   for (int64_t i = 0; i < document.Count(); ++i) {
@@ -83,6 +85,7 @@ int64_t SumTakenEntries(const OpenedDocument& document, JobHost& host, bool* sto
     const FilterSnapshot filter = host.ReadFilter();
     const DocumentEntry& e = document.Entry(i);
     if (IsTaken(document, e, filter)) planned = SaturatingAdd(planned, e.size);
+    if (lastFilter) *lastFilter = filter;
   }
   return planned;
 }
@@ -150,7 +153,8 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
 
     // Sized before anything is written: the free-space check needs the sum,
     // and progress is told against it.
-    const int64_t planned = SumTakenEntries(document, host, &stopped);
+    FilterSnapshot sizedWith;
+    const int64_t planned = SumTakenEntries(document, host, &stopped, &sizedWith);
     if (!stopped && input.checkFreeSpace && !listOnly) {
       const int64_t free = FreeSpaceForTarget(target, input.freeSpace);
       if (free < planned) {
@@ -181,12 +185,12 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
     if (!listOnly && !stopped) {
       if (input.planningTurn) input.planningTurn->Begin();
       TurnEnd end{input.planningTurn};
-      const FilterSnapshot filter = host.ReadFilter();
       for (int64_t i = 0; i < document.Count(); ++i) {
         const DocumentEntry& e = document.Entry(i);
         const std::u16string bare = BareName(e.name);
-        // A name that cannot be used stops the job when its turn comes, below.
-        if (IsTaken(document, e, filter) && FileNameProblem(bare).empty())
+        // With the filter the entries were sized with; a name that cannot
+        // be used stops the job when its entry's turn comes, below.
+        if (IsTaken(document, e, sizedWith) && FileNameProblem(bare).empty())
           plan[static_cast<size_t>(i)] = PlanName(folder, bare, names);
       }
     }
