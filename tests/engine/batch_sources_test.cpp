@@ -62,6 +62,11 @@ std::u16string ShortName(const std::u16string& path) {
 }
 
 #ifdef _WIN32
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 std::u16string UpperCase(std::u16string s) {
   for (char16_t& c : s)
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
@@ -77,7 +82,16 @@ TEST(FirstMentions, OneFileByAnyNameIsMentionedOnce) {
   const std::u16string longName = Under(in, u"a rather long document name.docx");
   for (const std::u16string& p : {a, b, longName}) test::WriteBytes(p, "document " + U16ToUtf8(p));
   const bool hard = MakeLink(a, Under(in, u"hard.docx"), false);
-  const bool symbolic = MakeLink(a, Under(in, u"symbolic.docx"), true);
+  bool symbolic = MakeLink(a, Under(in, u"symbolic.docx"), true);
+#ifdef _WIN32
+  // Wine 8 makes the link but cannot open it, so it has no id (and is kept).
+  if (symbolic && UnderWine()) {
+    const std::optional<FileId> link = FileIdOf(Under(in, u"symbolic.docx")), target = FileIdOf(a);
+    std::cout << "Wine: symbolic link id " << (link ? std::to_string(link->index) : "none") << ", target's "
+              << (target ? std::to_string(target->index) : "none") << "\n";
+    symbolic = false;
+  }
+#endif
   const std::u16string shortName = ShortName(longName);
   const std::u16string missing = Under(in, u"missing.docx");
 
