@@ -19,6 +19,7 @@ const std::u16string kPathBlanks = u" ";
 constexpr char16_t kFolderReason[] = u"是文件夹，不是文档";
 constexpr char16_t kOutOfMemory[] = u"内存不足";
 constexpr char16_t kUnexpected[] = u"意外错误";
+constexpr char16_t kUnreadableFolder[] = u"无法完整读取文件夹";
 
 int64_t SaturatingAdd(int64_t sum, int64_t size) { return size > INT64_MAX - sum ? INT64_MAX : sum + size; }
 
@@ -205,6 +206,7 @@ DocumentsJobResult RunDocumentsJob(const DocumentsJobInput& input, DocumentsJobH
   // Refusals found while sizing come before those found while writing;
   // the report lists them in the documents' order.
   std::vector<DocumentProblem> ordered;
+  for (const std::u16string& folder : input.unreadableFolders) ordered.push_back({folder, kUnreadableFolder});
   for (const std::u16string& path : documents) {
     for (auto it = problems.begin(); it != problems.end(); ++it)
       if (it->path == path) {

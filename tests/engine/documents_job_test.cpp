@@ -204,6 +204,21 @@ TEST(DocumentsJob, ADocumentNamedTwiceIsTakenOnceWhereFirstNamed) {
   EXPECT_EQ(host.boxes[0].text, DocumentsReportBox(2, 2, 2, 2, r.elapsedMs, {}, false).text);
 }
 
+TEST(DocumentsJob, AFolderThatCouldNotBeListedWholeIsInTheReport) {
+  TempDir dir;
+  const std::u16string a = Save(dir, u"a.docx", {{"word/media/a.png", "a"}});
+  const std::u16string missing = dir / u"missing.docx";
+  DocumentsJobInput in = Input({missing, a}, dir / u"out");
+  in.unreadableFolders = {dir / u"sub"};
+  DocumentsHost host;
+  const DocumentsJobResult r = RunDocumentsJob(in, host);
+  ASSERT_EQ(r.problems.size(), 2u);
+  EXPECT_EQ(r.problems[0].path, dir / u"sub");
+  EXPECT_EQ(r.problems[0].reason, u"无法完整读取文件夹");
+  EXPECT_EQ(r.problems[1].path, missing);
+  EXPECT_EQ(r.count, 1);
+}
+
 TEST(DocumentsJob, StopInTheThirdDocumentKeepsTheEarlierFiles) {
   TempDir dir;
   const std::string big = test::PatternBytes(3 << 20, 5);
