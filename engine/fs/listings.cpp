@@ -104,13 +104,16 @@ bool ListFiles(const std::u16string& folder, bool recursive, std::vector<std::u1
     pending.pop_back();
 #ifdef _WIN32
     // Folders are walked through the system form, which std::filesystem does
-    // not know. Links and junctions (name surrogates) are passed over; a
-    // cloud folder's reparse point holds the folder itself and is entered.
+    // not know. Links and junctions (name surrogates) are passed over, so no
+    // link makes a loop; a cloud folder's reparse point holds the folder
+    // itself and is entered. A reparse point without its tag (Wine gives
+    // none for a Unix link) is taken for a link.
     const bool read = ForEachEntry(at, [&](const std::u16string& name, DWORD attributes, DWORD tag) {
       const std::u16string path = JoinPath(at, name);
+      const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (tag == 0 || IsReparseTagNameSurrogate(tag));
       if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
         files->push_back(path);
-      else if (recursive && !((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && IsReparseTagNameSurrogate(tag)))
+      else if (recursive && !link)
         pending.push_back(path);
     });
 #else
