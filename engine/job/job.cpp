@@ -72,9 +72,9 @@ struct TurnEnd {
 };
 
 // The bytes of the entries the job takes, as the directory states them;
-// lastFilter (when given) gets the filter as last read.
+// takenEntries (when given) gets their indices.
 int64_t SumTakenEntries(const OpenedDocument& document, JobHost& host, bool* stopped,
-                        FilterSnapshot* lastFilter = nullptr) {
+                        std::vector<int64_t>* takenEntries = nullptr) {
   int64_t planned = 0;
   *stopped = false;
   for (int64_t i = 0; i < document.Count(); ++i) {
@@ -84,8 +84,9 @@ int64_t SumTakenEntries(const OpenedDocument& document, JobHost& host, bool* sto
     }
     const FilterSnapshot filter = host.ReadFilter();
     const DocumentEntry& e = document.Entry(i);
-    if (IsTaken(document, e, filter)) planned = SaturatingAdd(planned, e.size);
-    if (lastFilter) *lastFilter = filter;
+    if (!IsTaken(document, e, filter)) continue;
+    planned = SaturatingAdd(planned, e.size);
+    if (takenEntries) takenEntries->push_back(i);
   }
   return planned;
 }
@@ -153,8 +154,8 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
 
     // Sized before anything is written: the free-space check needs the sum,
     // and progress is told against it.
-    FilterSnapshot sizedWith;
-    const int64_t planned = SumTakenEntries(document, host, &stopped, &sizedWith);
+    std::vector<int64_t> sized;
+    const int64_t planned = SumTakenEntries(document, host, &stopped, &sized);
     if (!stopped && input.checkFreeSpace && !listOnly) {
       const int64_t free = FreeSpaceForTarget(target, input.freeSpace);
       if (free < planned) {
@@ -185,13 +186,11 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
     if (!listOnly && !stopped) {
       if (input.planningTurn) input.planningTurn->Begin();
       TurnEnd end{input.planningTurn};
-      for (int64_t i = 0; i < document.Count(); ++i) {
-        const DocumentEntry& e = document.Entry(i);
-        const std::u16string bare = BareName(e.name);
-        // With the filter the entries were sized with; a name that cannot
-        // be used stops the job when its entry's turn comes, below.
-        if (IsTaken(document, e, sizedWith) && FileNameProblem(bare).empty())
-          plan[static_cast<size_t>(i)] = PlanName(folder, bare, names);
+      // The entries as sized; a name that cannot be used stops the job when
+      // its entry's turn comes, below.
+      for (const int64_t i : sized) {
+        const std::u16string bare = BareName(document.Entry(i).name);
+        if (FileNameProblem(bare).empty()) plan[static_cast<size_t>(i)] = PlanName(folder, bare, names);
       }
     }
     // The filter may change while the job runs: a planned entry no longer
