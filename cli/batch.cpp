@@ -142,8 +142,8 @@ class DocumentHost : public JobHost {
   int64_t jobDone_ = 0;
 };
 
-void RunDocument(const Options& o, const Document& d, RunNames& names, LeftoverSweep& leftovers, bool named,
-                 Progress& progress, DocumentOutcome& outcome) {
+void RunDocument(const Options& o, const Document& d, RunNames& names, PlanningTurn& turn,
+                 LeftoverSweep& leftovers, bool named, Progress& progress, DocumentOutcome& outcome) {
   JobInput input;
   input.startTick = TickCountMs();
   input.sourceText = d.path;
@@ -152,6 +152,7 @@ void RunDocument(const Options& o, const Document& d, RunNames& names, LeftoverS
   input.checkFreeSpace = o.checkFreeSpace;
   input.dryRun = o.dryRun;
   input.finalNames = &names;
+  input.planningTurn = &turn;
   input.leftovers = &leftovers;
   const bool listOnly = o.dryRun && !o.sameName && o.target.empty();
   DocumentHost host(o, d, named, listOnly, outcome, progress);
@@ -208,6 +209,9 @@ int RunBatch(const Options& o, const DocumentList& list) {
   if (n == 0) return worst;
 
   RunNames names(o.existing);
+  // Documents plan their names in the order given, so the names do not
+  // depend on -j or on which job finishes first.
+  PlanningOrder planning(n);
   // Many documents may go to one folder: it is cleared of leftovers once.
   LeftoverSweep leftovers;
   Progress progress;
@@ -223,7 +227,9 @@ int RunBatch(const Options& o, const DocumentList& list) {
       if (InterruptRequested()) break;
       const size_t i = next++;
       if (i >= n) break;
-      RunDocument(o, list.documents[i], names, leftovers, named, progress, outcomes[i]);
+      DocumentTurn turn(planning, i);
+      RunDocument(o, list.documents[i], names, turn, leftovers, named, progress, outcomes[i]);
+      turn.End();  // a document refused or failed before it planned lets the next plan
       ++progress.documentsDone;
       std::lock_guard<std::mutex> lock(mutex);
       outcomes[i].ready = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fs/file_id.h"
 #include "fs/listings.h"
 #include "fs/paths.h"
 #include "documents/media_folder.h"
@@ -31,13 +32,24 @@ DocumentList CollectDocuments(const std::vector<std::u16string>& given, bool rec
       continue;
     }
     std::vector<std::u16string> taken;
-    if (!ListFolderDocuments(item, recursive, &taken)) list.problems.push_back(u"无法完整读取文件夹：" + item);
+    // A folder whose listing failed, even midway, is named: its documents may be missing.
+    std::vector<std::u16string> unreadable;
+    if (!ListFolderDocuments(item, recursive, &taken, &unreadable))
+      for (const std::u16string& folder : unreadable) list.problems.push_back(u"无法完整读取文件夹：" + folder);
     if (taken.empty()) {
       list.problems.push_back(u"文件夹中没有受支持的文档：" + item);
       continue;
     }
     for (const std::u16string& file : taken) list.documents.push_back({file, SubFolderOf(item, file)});
   }
+  // A document named twice is taken once, where it was first named.
+  std::vector<std::u16string> paths;
+  for (const Document& d : list.documents) paths.push_back(d.path);
+  const std::vector<bool> first = FirstMentions(paths);
+  std::vector<Document> kept;
+  for (size_t i = 0; i < list.documents.size(); ++i)
+    if (first[i]) kept.push_back(list.documents[i]);
+  list.documents.swap(kept);
   return list;
 }
 

@@ -89,7 +89,8 @@ class MainWindow : public WindowBase {
   void DropBox(const wchar_t* text);
   void ClosingStep();
   // The job over several documents, from the fields as they are now.
-  void RunDocumentsJobOn(const std::vector<std::u16string>& documents, int64_t startTick);
+  void RunDocumentsJobOn(const std::vector<std::u16string>& documents, int64_t startTick,
+                         const std::vector<std::u16string>& unreadableFolders = {});
   // A job inside the window: progress shown, errors told, the controls given back.
   void RunJobInWindow(int64_t startTick, const std::function<void(DocumentsJobHost&)>& run);
   // The documents of a drop of several, for the source field; else empty.

@@ -123,8 +123,8 @@ void MainWindow::btn_ExtractImagesClick() {
   } else if (!one.empty() && DirectoryExists(one)) {
     // A folder stands for every document in it and below it, once the user
     // has seen how many there are.
-    std::vector<std::u16string> documents;
-    ListFolderDocuments(one, true, &documents);
+    std::vector<std::u16string> documents, unreadable;
+    ListFolderDocuments(one, true, &documents, &unreadable);
     const BoxMessage box = documents.empty() ? FolderWithoutDocumentsBox() : FolderQuestionBox(documents.size());
     const int answer = Box(W(box.text), W(box.caption), box.flags);
     if (documents.empty()) {
@@ -132,7 +132,7 @@ void MainWindow::btn_ExtractImagesClick() {
     } else if (answer != IDYES) {
       ClosingStep();
     } else {
-      RunDocumentsJobOn(documents, TickCountMs());
+      RunDocumentsJobOn(documents, TickCountMs(), unreadable);
     }
   } else {
     JobInput input;
@@ -147,10 +147,12 @@ void MainWindow::btn_ExtractImagesClick() {
   }
 }
 
-void MainWindow::RunDocumentsJobOn(const std::vector<std::u16string>& documents, int64_t startTick) {
+void MainWindow::RunDocumentsJobOn(const std::vector<std::u16string>& documents, int64_t startTick,
+                                   const std::vector<std::u16string>& unreadableFolders) {
   DocumentsJobInput input;
   input.startTick = startTick;
   input.documents = documents;
+  input.unreadableFolders = unreadableFolders;
   input.targetText = U(Window(Control(edt_FolderPathImgExtract)).Text());
   input.sameNameFolder = Window(Control(chk_FolderSavedSameAsSourceFileName)).IsChecked();
   input.checkFreeSpace = Window(Control(chk_CheckFreeSpaceBeforeImgExtract)).IsChecked();

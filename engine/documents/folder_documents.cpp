@@ -19,9 +19,10 @@ bool IsOwnerFileName(const std::u16string& bareName) {
   return bareName.compare(0, kOwnerFilePrefix.size(), kOwnerFilePrefix) == 0;
 }
 
-bool ListFolderDocuments(const std::u16string& folder, bool recursive, std::vector<std::u16string>* documents) {
+bool ListFolderDocuments(const std::u16string& folder, bool recursive, std::vector<std::u16string>* documents,
+                         std::vector<std::u16string>* unreadable) {
   std::vector<std::u16string> files;
-  const bool complete = ListFiles(folder, recursive, &files);
+  const bool complete = ListFiles(folder, recursive, &files, unreadable);
   documents->clear();
   for (const std::u16string& file : files) {
     const std::u16string bare = BareName(file);

@@ -38,4 +38,27 @@ using PlaceAt = std::function<PlaceResult(const std::u16string& path, bool repla
 bool TakeFinalName(const std::u16string& folder, const std::u16string& fileName, FinalNames& names,
                    const PlaceAt& place, std::u16string* taken);
 
+// A name decided before the entry is written, and claimed in names: number
+// 1 is the plain name, 2 "name (2)", ...; 0 means the entry is skipped (an
+// older file holds its name and names.Existing() says skip).
+struct PlannedName {
+  std::u16string name;
+  int number = 0;
+};
+
+// Decides the name as TakeFinalName would place it, with exists(path)
+// telling whether an older file or folder holds a name (not asked for
+// Replace: the entry takes the name either way). The name stays claimed.
+// False when no number was free.
+using NameExists = std::function<bool(const std::u16string& path)>;
+bool PlanFinalName(const std::u16string& folder, const std::u16string& fileName, FinalNames& names,
+                   const NameExists& exists, PlannedName* planned);
+
+// Puts the entry at its planned name. Should a file hold that name now
+// (another program took it since), names.Existing() decides as for any
+// older file: replaced, skipped, or the next free number. Returns as
+// TakeFinalName; a planned skip is not placed at all.
+bool TakePlannedName(const std::u16string& folder, const std::u16string& fileName, const PlannedName& planned,
+                     FinalNames& names, const PlaceAt& place, std::u16string* taken);
+
 }  // namespace pelmora

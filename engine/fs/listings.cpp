@@ -1,8 +1,9 @@
 // Folder listings and the removal of a file nobody holds: FindFirstFileW
-// over the system form of the path on Windows, std::filesystem and POSIX
-// calls elsewhere.
+// over the system form of the path on Windows, POSIX calls (and
+// std::filesystem for the plain names of one folder) elsewhere.
 #include "fs/listings.h"
 
+#include <atomic>
 #include <filesystem>
 #include <system_error>
 
@@ -13,6 +14,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,67 +27,126 @@ namespace fs = std::filesystem;
 namespace pelmora {
 namespace {
 
+std::atomic<ListingFault> listingFault{nullptr};
+
+// The error a test makes the next read of folder fail with, or 0.
+int InjectedFault(const std::u16string& folder, size_t entriesRead) {
+  const ListingFault fault = listingFault.load();
+  return fault ? fault(folder, entriesRead) : 0;
+}
+
 #ifdef _WIN32
-// Calls take(name, attributes) for every entry of the folder but "." and
-// "..". False when the folder cannot be read.
+// Calls take(name, attributes, reparse tag) for every entry of the folder
+// but "." and "..". False when the folder cannot be read, or its listing
+// ends with any error but the end of the list.
 template <typename Take>
 bool ForEachEntry(const std::u16string& folder, Take take) {
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileW(W(SystemPath(folder) + u"\\*"), &found);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  do {
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;  // an empty drive has no "."
+  size_t read = 0;
+  DWORD error = ERROR_NO_MORE_FILES;
+  for (;;) {
+    ++read;
     const std::u16string name(reinterpret_cast<const char16_t*>(found.cFileName));
-    if (name != u"." && name != u"..") take(name, found.dwFileAttributes);
-  } while (FindNextFileW(h, &found));
+    if (name != u"." && name != u"..") take(name, found.dwFileAttributes, found.dwReserved0);
+    if (const int fault = InjectedFault(folder, read)) {
+      error = static_cast<DWORD>(fault);
+      break;
+    }
+    if (!FindNextFileW(h, &found)) {
+      error = GetLastError();
+      break;
+    }
+  }
   FindClose(h);
-  return true;
+  return error == ERROR_NO_MORE_FILES;
+}
+#else
+// Calls take(name, d_type) for every entry of the folder but "." and "..".
+// False when the folder cannot be opened, or readdir ends with an error.
+template <typename Take>
+bool ForEachEntry(const std::u16string& folder, Take take) {
+  DIR* d = opendir(U16ToUtf8(folder).c_str());
+  if (!d) return false;
+  size_t read = 0;
+  int error = 0;
+  for (;;) {
+    if (const int fault = InjectedFault(folder, read)) {
+      error = fault;
+      break;
+    }
+    errno = 0;
+    const dirent* e = readdir(d);
+    if (!e) {
+      error = errno;
+      break;
+    }
+    ++read;
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") take(Utf8ToU16(name), e->d_type);
+  }
+  closedir(d);
+  return error == 0;
 }
 #endif
 
 }  // namespace
 
-bool ListFiles(const std::u16string& folder, bool recursive, std::vector<std::u16string>* files) {
-#ifdef _WIN32
-  // Folders are walked through the system form, which std::filesystem does
-  // not know; linked folders are not entered, so no link makes a loop.
+void SetListingFaultForTests(ListingFault fault) { listingFault = fault; }
+
+bool ListFiles(const std::u16string& folder, bool recursive, std::vector<std::u16string>* files,
+               std::vector<std::u16string>* unreadable) {
   bool complete = true;
   std::vector<std::u16string> pending{folder};
   while (!pending.empty()) {
     const std::u16string at = pending.back();
     pending.pop_back();
-    complete &= ForEachEntry(at, [&](const std::u16string& name, DWORD attributes) {
+#ifdef _WIN32
+    // Folders are walked through the system form, which std::filesystem does
+    // not know. Links and junctions (name surrogates) are passed over, so no
+    // link makes a loop; a cloud folder's reparse point holds the folder
+    // itself and is entered. A reparse point without its tag (Wine gives
+    // none for a Unix link) is taken for a link.
+    const bool read = ForEachEntry(at, [&](const std::u16string& name, DWORD attributes, DWORD tag) {
       const std::u16string path = JoinPath(at, name);
+      const bool link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (tag == 0 || IsReparseTagNameSurrogate(tag));
       if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
         files->push_back(path);
-      else if (recursive && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      else if (recursive && !link)
         pending.push_back(path);
     });
-  }
-  return complete;
 #else
-  std::error_code ec;
-  bool complete = true;
-  const auto take = [&](const fs::directory_entry& entry) {
-    std::error_code probe;
-    if (entry.is_regular_file(probe)) files->push_back(FromNative(entry.path()));
-  };
-  // Errors are counted, not thrown: one unreadable sub-folder does not hide the rest.
-  if (recursive) {
-    fs::recursive_directory_iterator it(NativePath(folder), fs::directory_options::skip_permission_denied, ec), end;
-    for (; !ec && it != end; it.increment(ec)) take(*it);
-  } else {
-    fs::directory_iterator it(NativePath(folder), fs::directory_options::skip_permission_denied, ec), end;
-    for (; !ec && it != end; it.increment(ec)) take(*it);
-  }
-  if (ec) complete = false;
-  return complete;
+    const bool read = ForEachEntry(at, [&](const std::u16string& name, unsigned char type) {
+      const std::u16string path = JoinPath(at, name);
+      if (type == DT_REG) {
+        files->push_back(path);
+        return;
+      }
+      if (type != DT_LNK && type != DT_DIR && type != DT_UNKNOWN) return;
+      // A link counts by what it names, but a linked folder is not entered.
+      struct stat st;
+      const std::string p = U16ToUtf8(path);
+      if (type == DT_UNKNOWN && lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) type = DT_LNK;
+      if (stat(p.c_str(), &st) != 0) return;
+      if (S_ISREG(st.st_mode))
+        files->push_back(path);
+      else if (S_ISDIR(st.st_mode) && type != DT_LNK && recursive)
+        pending.push_back(path);
+    });
 #endif
+    if (!read) {
+      complete = false;
+      if (unreadable) unreadable->push_back(at);
+    }
+  }
+  return complete;
 }
 
 std::vector<std::u16string> ListFileNames(const std::u16string& folder) {
   std::vector<std::u16string> names;
 #ifdef _WIN32
-  ForEachEntry(folder, [&](const std::u16string& name, DWORD attributes) {
+  ForEachEntry(folder, [&](const std::u16string& name, DWORD attributes, DWORD) {
     if (!(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) names.push_back(name);
   });
 #else

@@ -35,7 +35,8 @@ void SafeWriter::Prepare() {
 }
 
 std::u16string SafeWriter::Write(ByteStream& in, const ExpectedFile& expected, const std::u16string& folder,
-                                 const std::u16string& fileName, const CopyListener& listener, FinalNames* names) {
+                                 const std::u16string& fileName, const CopyListener& listener, FinalNames* names,
+                                 const PlannedName* planned) {
   Prepare();
   const std::u16string& shown = expected.shownName;
   TempFile out(folder, tempNames_);
@@ -68,9 +69,10 @@ std::u16string SafeWriter::Write(ByteStream& in, const ExpectedFile& expected, c
   out.SetTimes(expected.mtime);
   if (!out.Close()) ThrowEntryFault(EntryFault::Write, shown);
   std::u16string taken;
-  if (!TakeFinalName(folder, fileName, names ? *names : ReplaceExistingFiles(),
-                     [&](const std::u16string& path, bool replace) { return out.Place(path, replace, keep_); },
-                     &taken))
+  FinalNames& rule = names ? *names : ReplaceExistingFiles();
+  const PlaceAt place = [&](const std::u16string& path, bool replace) { return out.Place(path, replace, keep_); };
+  if (!(planned ? TakePlannedName(folder, fileName, *planned, rule, place, &taken)
+                : TakeFinalName(folder, fileName, rule, place, &taken)))
     ThrowEntryFault(EntryFault::Replace, shown);
   if (taken.empty()) return taken;  // skipped: the temporary file goes
   // Only after the move: a read-only temporary file could not be renamed.

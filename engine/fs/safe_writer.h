@@ -51,12 +51,13 @@ class SafeWriter {
   // Never replaces the file at keepPath (the document being read).
   explicit SafeWriter(const std::u16string& keepPath);
 
-  // Writes in into folder/fileName. Returns the file name taken, empty when
-  // names said to skip an older file. Throws EngineError, leaving no
-  // temporary file and any old file untouched, or CopyStopped.
+  // Writes in into folder/fileName, at its planned name when one is given
+  // (claimed in names). Returns the file name taken, empty when names said
+  // to skip an older file. Throws EngineError, leaving no temporary file
+  // and any old file untouched, or CopyStopped.
   std::u16string Write(ByteStream& in, const ExpectedFile& expected, const std::u16string& folder,
                        const std::u16string& fileName, const CopyListener& listener = {},
-                       FinalNames* names = nullptr);
+                       FinalNames* names = nullptr, const PlannedName* planned = nullptr);
 
  private:
   void Prepare();

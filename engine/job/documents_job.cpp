@@ -6,6 +6,7 @@
 #include <new>
 
 #include "errors.h"
+#include "fs/file_id.h"
 #include "fs/paths.h"
 #include "fs/leftovers.h"
 #include "job/run_names.h"
@@ -18,6 +19,7 @@ const std::u16string kPathBlanks = u" ";
 constexpr char16_t kFolderReason[] = u"是文件夹，不是文档";
 constexpr char16_t kOutOfMemory[] = u"内存不足";
 constexpr char16_t kUnexpected[] = u"意外错误";
+constexpr char16_t kUnreadableFolder[] = u"无法完整读取文件夹";
 
 int64_t SaturatingAdd(int64_t sum, int64_t size) { return size > INT64_MAX - sum ? INT64_MAX : sum + size; }
 
@@ -92,14 +94,24 @@ DocumentsJobResult RunDocumentsJob(const DocumentsJobInput& input, DocumentsJobH
   }
   const auto targetOf = [&](const std::u16string& doc) { return input.sameNameFolder ? SameNameFolder(doc) : target; };
 
+  // A document named twice (by two spellings, or a link) is taken once, where it was first named.
+  std::vector<std::u16string> documents;
+  {
+    std::vector<std::u16string> trimmed;
+    for (const std::u16string& given : input.documents) trimmed.push_back(TrimChars(given, kPathBlanks));
+    const std::vector<bool> first = FirstMentions(trimmed);
+    for (size_t i = 0; i < trimmed.size(); ++i)
+      if (first[i]) documents.push_back(trimmed[i]);
+  }
+
   // Every document checked and sized before anything is written.
   std::vector<Planned> plan;
   std::vector<DocumentProblem> problems;
   bool stopped = false;
   int64_t plannedTotal = 0;
-  for (const std::u16string& given : input.documents) {
+  for (const std::u16string& given : documents) {
     Planned p;
-    p.path = TrimChars(given, kPathBlanks);
+    p.path = given;
     if (DirectoryExists(p.path)) {
       problems.push_back({p.path, kFolderReason});
     } else if (const int box = CheckSourceDocument(p.path)) {
@@ -159,7 +171,7 @@ DocumentsJobResult RunDocumentsJob(const DocumentsJobInput& input, DocumentsJobH
   for (size_t i = 0; i < plan.size() && !stopped; ++i) {
     const Planned& p = plan[i];
     if (!p.accepted) continue;
-    host.OnDocument(i, input.documents.size());
+    host.OnDocument(i, documents.size());
     JobInput one;
     one.sourceText = p.path;
     one.targetText = target;
@@ -194,8 +206,8 @@ DocumentsJobResult RunDocumentsJob(const DocumentsJobInput& input, DocumentsJobH
   // Refusals found while sizing come before those found while writing;
   // the report lists them in the documents' order.
   std::vector<DocumentProblem> ordered;
-  for (const std::u16string& given : input.documents) {
-    const std::u16string path = TrimChars(given, kPathBlanks);
+  for (const std::u16string& folder : input.unreadableFolders) ordered.push_back({folder, kUnreadableFolder});
+  for (const std::u16string& path : documents) {
     for (auto it = problems.begin(); it != problems.end(); ++it)
       if (it->path == path) {
         ordered.push_back(*it);
@@ -206,7 +218,7 @@ DocumentsJobResult RunDocumentsJob(const DocumentsJobInput& input, DocumentsJobH
   result.problems = ordered;
   result.elapsedMs = TickCountMs() - input.startTick;
   result.outcome = stopped ? JobOutcome::Stopped : JobOutcome::Done;
-  const BoxMessage report = DocumentsReportBox(input.documents.size(), result.done, result.count, result.total,
+  const BoxMessage report = DocumentsReportBox(documents.size(), result.done, result.count, result.total,
                                                result.elapsedMs, result.problems, stopped);
   if (host.ShowBox(report) == kAnswerYes) host.OpenFolder(result.folderToOpen);
   return result;

@@ -15,8 +15,11 @@
 namespace pelmora {
 
 struct DocumentsJobInput {
-  std::vector<std::u16string> documents;  // in the order shown
+  std::vector<std::u16string> documents;  // in the order shown; a file named twice is taken once
   std::u16string targetText;              // as typed; the job trims it
+  // Folders whose listing failed (even midway) while the documents were
+  // gathered: listed first among the report's problems, as their documents may be missing.
+  std::vector<std::u16string> unreadableFolders;
   bool sameNameFolder = false;            // each document into the folder named after it, beside it
   bool checkFreeSpace = true;
   int64_t startTick = 0;

@@ -5,6 +5,8 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "errors.h"
 #include "fs/paths.h"
@@ -51,20 +53,28 @@ bool PumpAndGoOn(JobHost& host) {
   return !host.StopRequested();
 }
 
-// The name an entry would take on a dry run: what is on disk now stands in
-// for what would be there, and this run's claims hold as if written.
-std::u16string PlanFinalName(const std::u16string& folder, const std::u16string& bare, FinalNames* names) {
-  std::u16string taken;
-  const auto look = [](const std::u16string& path, bool replace) {
-    return !replace && (FileExists(path) || DirectoryExists(path)) ? PlaceResult::Taken : PlaceResult::Placed;
-  };
-  if (!TakeFinalName(folder, bare, names ? *names : ReplaceExistingFiles(), look, &taken))
-    throw EngineError(u"没有可用的文件名：" + bare);
-  return taken;
+// The name an entry is to take, decided before anything is written: what
+// is on disk now stands for the older files, and this run's claims hold as
+// if written.
+PlannedName PlanName(const std::u16string& folder, const std::u16string& bare, FinalNames& names) {
+  PlannedName planned;
+  const auto exists = [](const std::u16string& path) { return FileExists(path) || DirectoryExists(path); };
+  if (!PlanFinalName(folder, bare, names, exists, &planned)) throw EngineError(u"没有可用的文件名：" + bare);
+  return planned;
 }
 
-// The bytes of the entries the job takes, as the directory states them.
-int64_t SumTakenEntries(const OpenedDocument& document, JobHost& host, bool* stopped) {
+// Ends the planning turn however the planning ends.
+struct TurnEnd {
+  PlanningTurn* turn;
+  ~TurnEnd() {
+    if (turn) turn->End();
+  }
+};
+
+// The bytes of the entries the job takes, as the directory states them;
+// takenEntries (when given) gets their indices.
+int64_t SumTakenEntries(const OpenedDocument& document, JobHost& host, bool* stopped,
+                        std::vector<int64_t>* takenEntries = nullptr) {
   int64_t planned = 0;
   *stopped = false;
   for (int64_t i = 0; i < document.Count(); ++i) {
@@ -74,7 +84,9 @@ int64_t SumTakenEntries(const OpenedDocument& document, JobHost& host, bool* sto
     }
     const FilterSnapshot filter = host.ReadFilter();
     const DocumentEntry& e = document.Entry(i);
-    if (IsTaken(document, e, filter)) planned = SaturatingAdd(planned, e.size);
+    if (!IsTaken(document, e, filter)) continue;
+    planned = SaturatingAdd(planned, e.size);
+    if (takenEntries) takenEntries->push_back(i);
   }
   return planned;
 }
@@ -142,7 +154,8 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
 
     // Sized before anything is written: the free-space check needs the sum,
     // and progress is told against it.
-    const int64_t planned = SumTakenEntries(document, host, &stopped);
+    std::vector<int64_t> sized;
+    const int64_t planned = SumTakenEntries(document, host, &stopped, &sized);
     if (!stopped && input.checkFreeSpace && !listOnly) {
       const int64_t free = FreeSpaceForTarget(target, input.freeSpace);
       if (free < planned) {
@@ -164,6 +177,30 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
         RemoveLeftoverTempFiles(folder);
     }
 
+    // Every wanted entry's name is decided before any is written, in the
+    // entries' order and, with a turn, after the run's earlier documents:
+    // which picture keeps the plain name does not depend on which job
+    // writes first.
+    FinalNames& names = input.finalNames ? *input.finalNames : ReplaceExistingFiles();
+    std::vector<std::optional<PlannedName>> plan(static_cast<size_t>(document.Count()));
+    if (!listOnly && !stopped) {
+      if (input.planningTurn) input.planningTurn->Begin();
+      TurnEnd end{input.planningTurn};
+      // The entries as sized; a name that cannot be used stops the job when
+      // its entry's turn comes, below.
+      for (const int64_t i : sized) {
+        const std::u16string bare = BareName(document.Entry(i).name);
+        if (FileNameProblem(bare).empty()) plan[static_cast<size_t>(i)] = PlanName(folder, bare, names);
+      }
+    }
+    // The filter may change while the job runs: a planned entry no longer
+    // wanted gives its name back.
+    const auto giveBack = [&](int64_t i) {
+      std::optional<PlannedName>& p = plan[static_cast<size_t>(i)];
+      if (p && p->number > 0) names.Release(JoinPath(folder, p->name));
+      p.reset();
+    };
+
     JobProgress progress;
     progress.jobTotal = planned;
     for (int64_t i = 0; i < document.Count() && !stopped; ++i) {
@@ -173,7 +210,11 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
       }
       const FilterSnapshot filter = host.ReadFilter();
       const DocumentEntry& e = document.Entry(i);
-      if (!IsTaken(document, e, filter)) continue;
+      if (!IsTaken(document, e, filter)) {
+        giveBack(i);
+        continue;
+      }
+      const std::optional<PlannedName>& plannedName = plan[static_cast<size_t>(i)];
       const std::u16string bare = BareName(e.name);
       const std::u16string problem = FileNameProblem(bare);
       if (!problem.empty()) throw EngineError(u"图片文件名无法使用：" + e.name + u"（" + problem + u"）");
@@ -182,7 +223,9 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
       progress.entrySize = e.size;
       std::u16string taken = bare;
       if (!listOnly && input.dryRun) {
-        taken = PlanFinalName(folder, bare, input.finalNames);
+        taken = (plannedName ? *plannedName : PlanName(folder, bare, names)).name;
+      } else if (plannedName && plannedName->number == 0) {
+        taken.clear();  // an older file holds the name: not even read
       } else if (!input.dryRun) {
         try {
           taken = document.ExtractTo(
@@ -193,7 +236,7 @@ JobResult RunExtractionJob(const JobInput& input, JobHost& host) {
                 host.OnProgress(progress);
                 return PumpAndGoOn(host);
               },
-              input.finalNames);
+              input.finalNames, plannedName ? &*plannedName : nullptr);
         } catch (const CopyStopped&) {
           stopped = true;
           break;

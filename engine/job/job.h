@@ -56,6 +56,17 @@ struct FreeSpaceQueries {
   int64_t (*volume)(const std::u16string& path) = GetFreeSpaceFor;
 };
 
+// Lets the jobs of one run decide their files' names one after another, in
+// the order of their documents, whichever job gets there first: the job
+// calls Begin() once its document is open and sized, plans the names of all
+// its wanted entries, and calls End() before it writes anything.
+class PlanningTurn {
+ public:
+  virtual ~PlanningTurn() = default;
+  virtual void Begin() = 0;
+  virtual void End() = 0;
+};
+
 struct JobInput {
   std::u16string sourceText;    // the fields as typed; the job trims them
   std::u16string targetText;
@@ -64,6 +75,7 @@ struct JobInput {
   bool dryRun = false;          // list the wanted entries, write nothing; needs no target
   LeftoverSweep* leftovers = nullptr;  // shared by the jobs of one run; none: every job clears its folder
   FinalNames* finalNames = nullptr;  // how entries take their names; none: replace, as the window does
+  PlanningTurn* planningTurn = nullptr;  // none: the job plans as soon as it is ready
   int64_t startTick = 0;        // TickCountMs() taken first thing by the caller
   FreeSpaceQueries freeSpace;
 };

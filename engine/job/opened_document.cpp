@@ -11,7 +11,7 @@ OpenedDocument::OpenedDocument(const std::u16string& path) : document_(OpenDocum
 
 std::u16string OpenedDocument::ExtractTo(int64_t index, const std::u16string& targetFolder,
                                          const std::u16string& fileName, const CopyListener& listener,
-                                         FinalNames* names) {
+                                         FinalNames* names, const PlannedName* planned) {
   const DocumentEntry& entry = Entry(index);
   // The job has checked the name already; this keeps every write inside the folder.
   const std::u16string nameProblem = FileNameProblem(fileName);
@@ -23,7 +23,7 @@ std::u16string OpenedDocument::ExtractTo(int64_t index, const std::u16string& ta
   if (entry.hasCrc) expected.crc = entry.crc;
   expected.mtime = entry.mtime;
   expected.dosAttributes = entry.dosAttributes;
-  return writer_.Write(*in, expected, targetFolder, fileName, listener, names);
+  return writer_.Write(*in, expected, targetFolder, fileName, listener, names, planned);
 }
 
 }  // namespace pelmora

@@ -22,11 +22,13 @@ class OpenedDocument {
   bool IsMedia(const DocumentEntry& entry) const { return document_->IsMedia(entry); }
 
   // Streams the entry into targetFolder/fileName (see SafeWriter::Write:
-  // by default a file of that name is replaced). Returns the file name
-  // taken, empty when the entry was skipped. Throws EngineError, leaving no
+  // by default a file of that name is replaced; at its planned name when
+  // one is given). Returns the file name taken, empty when the entry was
+  // skipped. Throws EngineError, leaving no
   // temporary file and the old file untouched, or CopyStopped.
   std::u16string ExtractTo(int64_t index, const std::u16string& targetFolder, const std::u16string& fileName,
-                           const CopyListener& listener = {}, FinalNames* names = nullptr);
+                           const CopyListener& listener = {}, FinalNames* names = nullptr,
+                           const PlannedName* planned = nullptr);
 
  private:
   std::unique_ptr<Document> document_;

@@ -1,3 +1,4 @@
+// The run's claimed names, and the order of its planning turns.
 #include "job/run_names.h"
 
 #ifdef _WIN32
@@ -34,6 +35,19 @@ bool RunNames::Claim(const std::u16string& path) {
 void RunNames::Release(const std::u16string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   claimed_.erase(Key(path));
+}
+
+void PlanningOrder::WaitFor(size_t index) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [&] { return next_ >= index; });
+}
+
+void PlanningOrder::Done(size_t index) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (index >= done_.size() || done_[index]) return;
+  done_[index] = true;
+  while (next_ < done_.size() && done_[next_]) ++next_;
+  changed_.notify_all();
 }
 
 }  // namespace pelmora

@@ -73,20 +73,23 @@ TEST(CommandLineBatch, NamesOfOneRunNeverReplaceEachOther) {
         {u"image1 (4).png", "from b"}, {u"only-b.gif", "b"}},
        {"a.docx：image1.png → image1 (3).png\n", "b.docx：image1.png → image1 (4).png\n"}},
   };
-  for (const auto& c : cases) {
-    TempDir dir;
-    WriteDocument(dir / u"a.docx", {{"image1.png", "from a"}});
-    WriteDocument(dir / u"b.docx", {{"image1.png", "from b"}, {"only-b.gif", "b"}});
-    const std::u16string out = dir / u"out";
-    ForceDirectories(out);
-    for (const auto& [name, data] : c.before) test::WriteBytes(JoinPath(out, name), data);
-    std::vector<std::u16string> args = c.options;
-    args.insert(args.end(), {u"-j", u"1", u"-o", out, dir / u"a.docx", dir / u"b.docx"});
-    const CliRun r = RunCli(args);
-    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
-    EXPECT_EQ(ReadFolder(out), c.after) << c.what;
-    for (const std::string& part : c.out) EXPECT_TRUE(Has(r.out, part)) << c.what << "\n" << r.out;
-  }
+  // The names follow the documents' order however many jobs run.
+  for (const char16_t* jobs : {u"1", u"2", u"4"})
+    for (const auto& c : cases) {
+      TempDir dir;
+      WriteDocument(dir / u"a.docx", {{"image1.png", "from a"}});
+      WriteDocument(dir / u"b.docx", {{"image1.png", "from b"}, {"only-b.gif", "b"}});
+      const std::u16string out = dir / u"out";
+      ForceDirectories(out);
+      for (const auto& [name, data] : c.before) test::WriteBytes(JoinPath(out, name), data);
+      std::vector<std::u16string> args = c.options;
+      args.insert(args.end(), {u"-j", jobs, u"-o", out, dir / u"a.docx", dir / u"b.docx"});
+      const CliRun r = RunCli(args);
+      EXPECT_EQ(r.status, 0) << c.what << " -j " << Utf8(jobs) << "\n" << r.err;
+      EXPECT_EQ(ReadFolder(out), c.after) << c.what << " -j " << Utf8(jobs);
+      for (const std::string& part : c.out)
+        EXPECT_TRUE(Has(r.out, part)) << c.what << " -j " << Utf8(jobs) << "\n" << r.out;
+    }
 }
 
 TEST(CommandLineBatch, TwoEntriesOfOneDocumentWithOneBareName) {
@@ -142,6 +145,118 @@ TEST(CommandLineBatch, ParallelJobsIntoOneFolderLoseNothing) {
     at = report;
   }
   EXPECT_TRUE(Has(r.out, "共 12 个文档：完成 12 个，拒绝 0 个，出错 0 个；已提取图片 24 张")) << r.out;
+}
+
+// ---- the same output for the same input ------------------------------------
+
+// Fourteen documents sharing picture names, each holding a larger video so
+// that the jobs overlap; some documents hold a name twice.
+std::vector<std::u16string> SharedNameDocuments(const TempDir& dir) {
+  std::vector<std::u16string> docs;
+  for (int i = 0; i < 14; ++i) {
+    const std::u16string doc = dir / (u"d" + ToU16(10 + i) + u".pptx");
+    const std::string n = std::to_string(i);
+    std::vector<std::pair<std::string, std::string>> media = {{"image1.png", "image1 of " + n},
+                                                              {"video.mp4", test::PatternBytes(60000 + 7000 * (i % 5), static_cast<uint32_t>(i))}};
+    if (i % 3 == 0) media.push_back({"old/ppt/media/image1.png", "second image1 of " + n});
+    if (i % 2 == 0) media.push_back({"image2.png", "image2 of " + n});
+    WriteDocument(doc, media);
+    docs.push_back(doc);
+  }
+  return docs;
+}
+
+TEST(CommandLineBatch, NamesFollowTheDocumentsOrderWhateverTheJobs) {
+  const struct {
+    const char* what;
+    std::vector<std::u16string> options;
+    Files before;
+  } cases[] = {
+      {"numbered within the run", {}, {}},
+      {"--existing rename", {u"--existing", u"rename"}, {{u"image1 (2).png", "old"}, {u"image2.png", "old"}}},
+      // Every picture that would take a name an older file holds is
+      // skipped, whichever job writes first.
+      {"--existing skip", {u"--existing", u"skip"}, {{u"image1 (3).png", "old"}, {u"image2 (2).png", "old"}}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::vector<std::u16string> docs = SharedNameDocuments(dir);
+    Files first;  // what -j 1 writes
+    std::string firstOut;
+    for (const char16_t* jobs : {u"1", u"2", u"4", u"2", u"4", u"4"}) {
+      TempDir target;
+      for (const auto& [name, data] : c.before) test::WriteBytes(target / name, data);
+      std::vector<std::u16string> args = c.options;
+      args.insert(args.end(), {u"-j", jobs, u"-o", target.path()});
+      args.insert(args.end(), docs.begin(), docs.end());
+      const CliRun r = RunCli(args);
+      ASSERT_EQ(r.status, 0) << c.what << " -j " << Utf8(jobs) << "\n" << r.err;
+      const Files written = ReadFolder(target.path());
+      // The lines but for the times taken.
+      std::string lines;
+      for (size_t at = 0; at < r.out.size();) {
+        const size_t end = std::min(r.out.find('\n', at), r.out.size());
+        const std::string line = r.out.substr(at, end - at);
+        if (!Has(line, "耗时") && !Has(line, "共 14 个文档")) lines += line + "\n";
+        at = end + 1;
+      }
+      if (first.empty()) {
+        first = written;
+        firstOut = lines;
+        continue;
+      }
+      EXPECT_EQ(written, first) << c.what << " -j " << Utf8(jobs);
+      EXPECT_EQ(lines, firstOut) << c.what << " -j " << Utf8(jobs);
+    }
+    // What -j 1 gives is the documents' order itself.
+    if (c.before.empty()) {
+      EXPECT_EQ(first[u"image1.png"], "image1 of 0") << c.what;
+      EXPECT_EQ(first[u"image1 (2).png"], "second image1 of 0") << c.what;
+      EXPECT_EQ(first[u"image1 (3).png"], "image1 of 1") << c.what;
+      EXPECT_EQ(first[u"image2 (2).png"], "image2 of 2") << c.what;
+    } else if (c.options[1] == u"skip") {
+      EXPECT_EQ(first[u"image1.png"], "image1 of 0") << c.what;
+      EXPECT_EQ(first[u"image1 (2).png"], "second image1 of 0") << c.what;
+      EXPECT_EQ(first[u"image1 (3).png"], "old") << c.what;
+      EXPECT_EQ(first[u"image1 (4).png"], "") << c.what << ": skipped, not numbered on";
+      EXPECT_EQ(first[u"image2.png"], "image2 of 0") << c.what;
+      EXPECT_EQ(first[u"image2 (2).png"], "old") << c.what;
+      EXPECT_EQ(first.count(u"image2 (3).png"), 0u) << c.what;
+    }
+  }
+}
+
+// ---- one document named twice ------------------------------------------------
+
+TEST(CommandLineBatch, ADocumentNamedTwiceIsTakenOnce) {
+  const struct {
+    const char* what;
+    std::vector<std::u16string> given;  // relative to dir
+    std::vector<std::string> headings;   // in order
+    int documents;
+  } cases[] = {
+      {"a folder and a file in it", {u"in", u"in/b.docx"}, {"a.docx", "b.docx"}, 2},
+      {"a file and then its folder", {u"in/b.docx", u"in"}, {"b.docx", "a.docx"}, 2},
+      {"two spellings", {u"in/b.docx", u"in/../in/./b.docx", u"in/a.docx"}, {"b.docx", "a.docx"}, 2},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ForceDirectories(dir / u"in");
+    WriteDocument(Join(dir.path(), u"in/a.docx"), {{"image1.png", "a"}});
+    WriteDocument(Join(dir.path(), u"in/b.docx"), {{"image1.png", "b"}});
+    std::vector<std::u16string> args = {u"-j", u"2", u"-o", dir / u"out"};
+    for (const std::u16string& g : c.given) args.push_back(Join(dir.path(), g));
+    const CliRun r = RunCli(args);
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.err;
+    EXPECT_EQ(test::ListFolder(dir / u"out"), (Names{u"image1 (2).png", u"image1.png"})) << c.what;
+    EXPECT_TRUE(Has(r.out, "共 " + std::to_string(c.documents) + " 个文档")) << c.what << "\n" << r.out;
+    size_t at = 0;
+    for (const std::string& heading : c.headings) {
+      const size_t found = r.out.find(heading + "\n", at);
+      EXPECT_NE(found, std::string::npos) << c.what << ": " << heading << " out of order\n" << r.out;
+      at = found == std::string::npos ? at : found;
+    }
+  }
 }
 
 // ---- folders as documents --------------------------------------------------
@@ -291,6 +406,7 @@ TEST(CommandLineBatch, DryRunsSayWhatTheyWouldDo) {
       {"older files renamed", {u"-o", u"old", u"--existing", u"rename"},
        {"word/media/image1.png\t6 Byte\timage1 (2).png\n", "word/media/image1.png\t6 Byte\timage1 (3).png\n"}},
   };
+  for (const char16_t* jobs : {u"1", u"2"})
   for (const auto& c : cases) {
     TempDir dir;
     WriteDocument(dir / u"a.docx", {{"image1.png", "from a"}});
@@ -298,9 +414,9 @@ TEST(CommandLineBatch, DryRunsSayWhatTheyWouldDo) {
     ForceDirectories(dir / u"old");
     test::WriteBytes(Join(dir / u"old", u"image1.png"), "old");
     const std::vector<std::u16string> before = test::ListTree(dir.path());
-    // One document at a time: which of two same-named pictures keeps the
-    // plain name follows the documents' order only then.
-    std::vector<std::u16string> args = {u"--dry-run", u"-j", u"1"};
+    // Which of two same-named pictures keeps the plain name follows the
+    // documents' order, however many jobs run.
+    std::vector<std::u16string> args = {u"--dry-run", u"-j", jobs};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.insert(args.end(), {u"a.docx", u"b.docx"});
     const CliRun r = RunCli(args, dir.path());

@@ -184,6 +184,41 @@ TEST(DocumentsJob, RefusesAnEmptyTarget) {
   EXPECT_EQ(host.refused, std::vector<JobField>{JobField::Target});
 }
 
+TEST(DocumentsJob, ADocumentNamedTwiceIsTakenOnceWhereFirstNamed) {
+  TempDir dir;
+  const std::u16string a = Save(dir, u"a.docx", {{"word/media/image1.png", "A"}});
+  const std::u16string b = Save(dir, u"b.docx", {{"word/media/image1.png", "B"}});
+  ForceDirectories(dir / u"sub");
+  // b by another spelling first, then a, then b as typed.
+  const std::u16string otherB = JoinPath(JoinPath(dir / u"sub", u".."), u"b.docx");
+  const std::u16string out = dir / u"out";
+  DocumentsHost host;
+  const DocumentsJobResult r = RunDocumentsJob(Input({otherB, a, b}, out), host);
+  EXPECT_EQ(r.outcome, JobOutcome::Done);
+  EXPECT_EQ(r.done, 2u);
+  EXPECT_EQ(host.documents, (std::vector<size_t>{0, 1}));
+  EXPECT_EQ(test::ReadBytes(JoinPath(out, u"image1.png")), "B") << "the first named keeps the plain name";
+  EXPECT_EQ(test::ReadBytes(JoinPath(out, u"image1 (2).png")), "A");
+  EXPECT_EQ(test::ListFolder(out).size(), 2u);
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].text, DocumentsReportBox(2, 2, 2, 2, r.elapsedMs, {}, false).text);
+}
+
+TEST(DocumentsJob, AFolderThatCouldNotBeListedWholeIsInTheReport) {
+  TempDir dir;
+  const std::u16string a = Save(dir, u"a.docx", {{"word/media/a.png", "a"}});
+  const std::u16string missing = dir / u"missing.docx";
+  DocumentsJobInput in = Input({missing, a}, dir / u"out");
+  in.unreadableFolders = {dir / u"sub"};
+  DocumentsHost host;
+  const DocumentsJobResult r = RunDocumentsJob(in, host);
+  ASSERT_EQ(r.problems.size(), 2u);
+  EXPECT_EQ(r.problems[0].path, dir / u"sub");
+  EXPECT_EQ(r.problems[0].reason, u"无法完整读取文件夹");
+  EXPECT_EQ(r.problems[1].path, missing);
+  EXPECT_EQ(r.count, 1);
+}
+
 TEST(DocumentsJob, StopInTheThirdDocumentKeepsTheEarlierFiles) {
   TempDir dir;
   const std::string big = test::PatternBytes(3 << 20, 5);

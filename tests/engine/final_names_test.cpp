@@ -89,5 +89,57 @@ TEST(TakeFinalName, AFailedMoveGivesTheNameBack) {
   EXPECT_TRUE(names.claimed.empty());
 }
 
+// A name planned before the writing: an older file decides the plan, and a
+// file another program put at the planned name meanwhile is treated as an
+// older file when the entry is written.
+TEST(PlannedName, PlannedFirstThenPlacedByTheSameRules) {
+  const std::u16string d = u"d";
+  const struct {
+    const char* what;
+    ExistingFiles existing;
+    std::set<std::u16string> before;     // on disk while planning
+    std::set<std::u16string> meanwhile;  // put there after the plan by another program
+    std::u16string planned;              // empty: a planned skip
+    std::u16string taken;
+    std::set<std::u16string> claimedAfter;
+  } cases[] = {
+      {"free, and still free", ExistingFiles::Skip, {}, {}, u"p.png", u"p.png", {u"p.png"}},
+      {"replace plans the plain name over an older file", ExistingFiles::Replace, {u"p.png"}, {}, u"p.png", u"p.png",
+       {u"p.png"}},
+      {"skip plans a skip for an older file", ExistingFiles::Skip, {u"p.png"}, {}, u"", u"", {}},
+      {"rename plans past older files", ExistingFiles::Rename, {u"p.png"}, {}, u"p (2).png", u"p (2).png",
+       {u"p (2).png"}},
+      {"taken meanwhile, replace: replaced", ExistingFiles::Replace, {}, {u"p.png"}, u"p.png", u"p.png", {u"p.png"}},
+      {"taken meanwhile, skip: skipped, name given back", ExistingFiles::Skip, {}, {u"p.png"}, u"p.png", u"", {}},
+      {"taken meanwhile, rename: the next free number", ExistingFiles::Rename, {u"p.png"}, {u"p (2).png"}, u"p (2).png",
+       u"p (3).png", {u"p (3).png"}},
+  };
+  for (const auto& c : cases) {
+    Claims names(c.existing);
+    std::set<std::u16string> disk;
+    for (const auto& n : c.before) disk.insert(JoinPath(d, n));
+    PlannedName planned;
+    ASSERT_TRUE(PlanFinalName(d, u"p.png", names, [&](const std::u16string& path) { return disk.count(path) > 0; },
+                              &planned))
+        << c.what;
+    EXPECT_EQ(planned.name, c.planned) << c.what;
+    EXPECT_EQ(planned.number == 0, c.planned.empty()) << c.what;
+    for (const auto& n : c.meanwhile) disk.insert(JoinPath(d, n));
+    std::u16string taken = u"x";
+    ASSERT_TRUE(TakePlannedName(d, u"p.png", planned, names,
+                                [&](const std::u16string& path, bool replace) {
+                                  if (disk.count(path) && !replace) return PlaceResult::Taken;
+                                  disk.insert(path);
+                                  return PlaceResult::Placed;
+                                },
+                                &taken))
+        << c.what;
+    EXPECT_EQ(taken, c.taken) << c.what;
+    std::set<std::u16string> claimed;
+    for (const auto& n : c.claimedAfter) claimed.insert(JoinPath(d, n));
+    EXPECT_EQ(names.claimed, claimed) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace pelmora
