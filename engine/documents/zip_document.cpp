@@ -168,8 +168,6 @@ class ZipDocument : public Document {
     const int code = zip_error_code_zip(&error);
     zip_error_fini(&error);
     if (!za_) throw NotADocumentError(u"无法打开文档：" + path + u"（" + OpenFailureReason(code) + u"）");
-    ReadDirectory(path);
-    RefuseByManifest(path);
   }
   ~ZipDocument() override {
     if (za_) zip_discard(za_);
@@ -191,6 +189,13 @@ class ZipDocument : public Document {
   }
 
   bool IsMedia(const DocumentEntry& entry) const override { return IsInMediaFolder(entry.name, mediaFolder_); }
+
+  // Outside the constructor: what these throw must find the archive owned
+  // by a whole object, which frees it.
+  void Load(const std::u16string& path) {
+    ReadDirectory(path);
+    RefuseByManifest(path);
+  }
 
  private:
   // An OpenDocument whose entries its password encrypts holds them as
@@ -267,7 +272,9 @@ class ZipDocument : public Document {
 
 std::unique_ptr<Document> OpenZipDocument(std::unique_ptr<ReadOnlyFile> file, const std::u16string& path,
                                           const std::u16string& mediaFolder) {
-  return std::make_unique<ZipDocument>(std::move(file), path, mediaFolder);
+  auto document = std::make_unique<ZipDocument>(std::move(file), path, mediaFolder);
+  document->Load(path);
+  return document;
 }
 
 }  // namespace pelmora
