@@ -166,21 +166,22 @@ TEST_F(SeveralDocuments, QuotedListIntoOneFolderAndIntoSameNameFolders) {
   EXPECT_EQ(ReadBytes(tmp_ / L"y\\b.v2\\b.jpg"), kOther);
 }
 
+// Stops at the first visible edit box; a callback of the system's calling
+// convention, which a lambda is not on 32-bit Windows.
+BOOL CALLBACK FirstVisibleEdit(HWND h, LPARAM lp) {
+  wchar_t cls[16] = {};
+  GetClassNameW(h, cls, 16);
+  if (wcscmp(cls, L"Edit") != 0 || !IsWindowVisible(h)) return TRUE;
+  *reinterpret_cast<HWND*>(lp) = h;
+  return FALSE;
+}
+
 // The file name box of the open dialog, as the system's dialog lays it out.
 HWND FileNameEdit(HWND dialog) {
   const int kFileNameId = 0x480;
   if (HWND edit = GetDlgItem(dialog, kFileNameId)) return edit;
   HWND found = nullptr;
-  EnumChildWindows(
-      dialog,
-      [](HWND h, LPARAM lp) -> BOOL {
-        wchar_t cls[16] = {};
-        GetClassNameW(h, cls, 16);
-        if (wcscmp(cls, L"Edit") != 0 || !IsWindowVisible(h)) return TRUE;
-        *reinterpret_cast<HWND*>(lp) = h;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumChildWindows(dialog, FirstVisibleEdit, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
