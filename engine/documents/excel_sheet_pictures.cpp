@@ -1,14 +1,14 @@
 // One walk over the workbook stream's record headers finds the pieces;
 // nothing of a picture is read until it is collected. Header and footer
 // pictures are known by the UIDs of their store, like the drawing group's;
-// a background has none, so two are the same picture when their bytes are.
+// a background has none, so all share one key and the collector keeps two
+// apart unless their bytes are the same.
 #include "documents/excel_sheet_pictures.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "documents/little_endian.h"
 #include "errors.h"
 
 namespace pelmora {
@@ -37,10 +37,8 @@ constexpr size_t kMaxPieces = 500000;
 constexpr size_t kMaxParts = 100000;
 constexpr char16_t kTooFragmented[] = u"工作簿的页眉页脚图片或工作表背景过于零碎";
 
-constexpr size_t kCompareBlock = 64 << 10;
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return U16(p) | static_cast<uint32_t>(U16(p + 2)) << 16; }
+// The one key of every background: no store UID is ever these bytes.
+constexpr uint8_t kBackgroundKey[16] = {'b', 'a', 'c', 'k', 'g', 'r', 'o', 'u', 'n', 'd'};
 
 // The kind of a background kept in its own format, by its first bytes;
 // false for a kind this program does not write.
@@ -50,30 +48,6 @@ bool NativeKind(ByteSource* s, uint64_t length, BlipKind* kind) {
   if (std::memcmp(head, "\x89PNG\r\n\x1A\n", 8) == 0) *kind = BlipKind::Png;
   else if (head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) *kind = BlipKind::Jpeg;
   else return false;
-  return true;
-}
-
-// CRC-32 of the first length bytes; false when they cannot be read.
-bool Checksum(ByteSource* s, uint64_t length, std::vector<uint8_t>& block, uint32_t* crc) {
-  uLong c = crc32(0L, Z_NULL, 0);
-  for (uint64_t at = 0; at < length;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(block.size(), length - at));
-    if (!s->ReadAt(at, block.data(), n)) return false;
-    c = crc32(c, block.data(), static_cast<uInt>(n));
-    at += n;
-  }
-  *crc = static_cast<uint32_t>(c);
-  return true;
-}
-
-bool SameBytes(ByteSource* a, ByteSource* b, uint64_t length, std::vector<uint8_t>& blockA,
-               std::vector<uint8_t>& blockB) {
-  for (uint64_t at = 0; at < length;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(blockA.size(), length - at));
-    if (!a->ReadAt(at, blockA.data(), n) || !b->ReadAt(at, blockB.data(), n)) return false;
-    if (std::memcmp(blockA.data(), blockB.data(), n) != 0) return false;
-    at += n;
-  }
   return true;
 }
 
@@ -97,7 +71,7 @@ ExcelSheetPictures::ExcelSheetPictures(ByteSource* book) : book_(book) {
   const uint64_t size = book_->Size();
   uint8_t h[4];
   for (uint64_t at = 0; book_->ReadAt(at, h, sizeof h);) {
-    const uint16_t type = U16(h), length = U16(h + 2);
+    const uint16_t type = ReadU16LE(h), length = ReadU16LE(h + 2);
     const uint64_t body = at + sizeof h;
     if (length > size - body) break;  // nothing after it can be found
     uint8_t head[kBkHimHead];
@@ -116,8 +90,8 @@ ExcelSheetPictures::ExcelSheetPictures(ByteSource* book) : book_(book) {
     } else if (type == kBiffBkHim && length >= kBkHimHead && book_->ReadAt(body, head, sizeof head)) {
       Background b;
       b.data = newPart();
-      b.format = U16(head);
-      b.length = U32(head + 4);
+      b.format = ReadU16LE(head);
+      b.length = ReadU32LE(head + 4);
       backgrounds_.push_back(std::move(b));
       target = backgrounds_.back().data.get();
       open = Open::Background;
@@ -135,14 +109,6 @@ ExcelSheetPictures::ExcelSheetPictures(ByteSource* book) : book_(book) {
 void ExcelSheetPictures::Collect(BlipCollector& blips) {
   for (const auto& group : headerFooterGroups_) blips.WalkDrawingGroup(group.get(), 0, group->Size(), nullptr);
 
-  struct Taken {
-    JoinedSource* data;
-    uint64_t length;
-    uint32_t crc;
-  };
-  std::vector<Taken> taken;
-  std::vector<uint8_t> block(kCompareBlock), other(kCompareBlock);
-  uint64_t number = 0;
   for (const Background& b : backgrounds_) {
     ByteSource* data = b.data.get();
     BlipKind kind = BlipKind::Dib;
@@ -151,24 +117,9 @@ void ExcelSheetPictures::Collect(BlipCollector& blips) {
     } else if (b.format != kBkHimBitmap) {
       continue;  // no other format is known
     }
-    // Known by its place among the distinct backgrounds; no store UID is
-    // ever these bytes.
-    uint8_t key[16] = {'b', 'a', 'c', 'k', 'g', 'r', 'o', 'u', 'n', 'd'};
-    for (int i = 0; i < 6; ++i) key[10 + i] = static_cast<uint8_t>(number >> (8 * i));
-    if (b.length > data->Size()) {  // the collector names it damaged
-      blips.AddBarePicture(key, data, 0, b.length, kind);
-      ++number;
-      continue;
-    }
-    uint32_t crc = 0;
-    if (!Checksum(data, b.length, block, &crc)) continue;  // the stream's read fault ends the document
-    const bool seen = std::any_of(taken.begin(), taken.end(), [&](const Taken& t) {
-      return t.crc == crc && t.length == b.length && SameBytes(t.data, b.data.get(), b.length, block, other);
-    });
-    if (seen) continue;
-    taken.push_back({b.data.get(), b.length, crc});
-    blips.AddBarePicture(key, data, 0, b.length, kind);
-    ++number;
+    // One past its data is named damaged by the collector; the same bytes
+    // again are kept once.
+    blips.AddBarePicture(kBackgroundKey, data, 0, b.length, kind);
   }
 }
 
