@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "documents/little_endian.h"
+
 namespace pelmora {
 
 // libolecf finds each entry of the tree by walking its list of entries,
@@ -49,11 +51,6 @@ constexpr uint16_t kStructure = 1;  // FAT, DIFAT, directory, mini FAT
 constexpr uint16_t kMiniContainer = 2;
 constexpr uint16_t kFirstStream = 3;
 
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 struct Entry {
   uint8_t type = 0;
@@ -87,15 +84,15 @@ class Checker {
 
   bool ReadHeader() {
     if (!file_.ReadAt(0, header_, sizeof header_)) return false;
-    const uint16_t shift = U16(header_ + 30);
-    if ((shift != 9 && shift != 12) || U16(header_ + 32) != 6) return false;
+    const uint16_t shift = ReadU16LE(header_ + 30);
+    if ((shift != 9 && shift != 12) || ReadU16LE(header_ + 32) != 6) return false;
     sectorSize_ = uint32_t{1} << shift;
     perSector_ = sectorSize_ / 4;
     // Sectors that start inside the file; the last may be short.
     const uint64_t size = file_.Size();
     const uint64_t count = size > sectorSize_ ? (size - sectorSize_ + sectorSize_ - 1) / sectorSize_ : 0;
     sectorCount_ = static_cast<uint32_t>(std::min<uint64_t>(count, kLastSectorId));
-    miniCutoff_ = U32(header_ + 56);
+    miniCutoff_ = ReadU32LE(header_ + 56);
     buffer_.resize(sectorSize_);
     owner_.assign(sectorCount_, kNobody);
     return true;
@@ -104,15 +101,15 @@ class Checker {
   // The FAT as far as it covers sectors of the file; what it cannot give
   // stays free, so that a chain through it ends there.
   void ReadFat() {
-    const uint32_t fatSectors = U32(header_ + 44);
+    const uint32_t fatSectors = ReadU32LE(header_ + 44);
     std::vector<uint32_t> ids;
-    for (uint32_t i = 0; i < kHeaderFatSlots && ids.size() < fatSectors; ++i) ids.push_back(U32(header_ + 76 + 4 * i));
-    uint32_t difat = U32(header_ + 68);
-    for (uint32_t d = 0; d < U32(header_ + 72) && ids.size() < fatSectors; ++d) {
+    for (uint32_t i = 0; i < kHeaderFatSlots && ids.size() < fatSectors; ++i) ids.push_back(ReadU32LE(header_ + 76 + 4 * i));
+    uint32_t difat = ReadU32LE(header_ + 68);
+    for (uint32_t d = 0; d < ReadU32LE(header_ + 72) && ids.size() < fatSectors; ++d) {
       if (difat >= sectorCount_ || owner_[difat] != kNobody || !Sector(difat, buffer_.data())) break;
       Own(difat, kStructure);
-      for (uint32_t k = 0; k + 1 < perSector_ && ids.size() < fatSectors; ++k) ids.push_back(U32(&buffer_[4 * k]));
-      difat = U32(&buffer_[4 * (perSector_ - 1)]);
+      for (uint32_t k = 0; k + 1 < perSector_ && ids.size() < fatSectors; ++k) ids.push_back(ReadU32LE(&buffer_[4 * k]));
+      difat = ReadU32LE(&buffer_[4 * (perSector_ - 1)]);
     }
     fat_.assign(sectorCount_, kFree);
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -121,7 +118,7 @@ class Checker {
       if (!Sector(ids[i], buffer_.data())) continue;
       Own(ids[i], kStructure);
       for (uint32_t k = 0; k < perSector_ && base + k < sectorCount_; ++k)
-        fat_[static_cast<size_t>(base + k)] = U32(&buffer_[4 * k]);
+        fat_[static_cast<size_t>(base + k)] = ReadU32LE(&buffer_[4 * k]);
     }
   }
 
@@ -129,7 +126,7 @@ class Checker {
   // again, as libolecf reads them; its entries, the empty ones left out.
   bool ReadDirectory() {
     std::vector<uint8_t> seen(sectorCount_, 0);
-    for (uint32_t id = U32(header_ + 48); id != kFree && id != 0xFFFFFFFE;) {
+    for (uint32_t id = ReadU32LE(header_ + 48); id != kFree && id != 0xFFFFFFFE;) {
       if (id >= sectorCount_) return false;
       if (seen[id]) break;
       seen[id] = 1;
@@ -144,13 +141,13 @@ class Checker {
         if (entries_.size() >= CompoundBounds::kMaxEntries) return false;
         Entry entry;
         entry.type = e[66];
-        entry.left = U32(e + 68);
-        entry.right = U32(e + 72);
-        entry.child = U32(e + 76);
-        entry.start = U32(e + 116);
-        entry.size = U32(e + 120);
-        const size_t chars = std::min<size_t>(U16(e + 64) / 2, 32);
-        for (size_t c = 0; c < chars && U16(e + 2 * c) != 0; ++c) entry.name.push_back(static_cast<char16_t>(U16(e + 2 * c)));
+        entry.left = ReadU32LE(e + 68);
+        entry.right = ReadU32LE(e + 72);
+        entry.child = ReadU32LE(e + 76);
+        entry.start = ReadU32LE(e + 116);
+        entry.size = ReadU32LE(e + 120);
+        const size_t chars = std::min<size_t>(ReadU16LE(e + 64) / 2, 32);
+        for (size_t c = 0; c < chars && ReadU16LE(e + 2 * c) != 0; ++c) entry.name.push_back(static_cast<char16_t>(ReadU16LE(e + 2 * c)));
         slots_.push_back(static_cast<uint32_t>(entries_.size()));
         entries_.push_back(std::move(entry));
       }
@@ -222,7 +219,7 @@ class Checker {
       if (!Sector(miniFatChain_[at], buffer_.data())) return kFree;
       cachedMiniFat_ = at;
     }
-    return U32(&buffer_[4 * (mini % perSector_)]);
+    return ReadU32LE(&buffer_[4 * (mini % perSector_)]);
   }
 
   bool WalkMini(uint32_t start, uint64_t size, uint16_t who, uint16_t* clash) {
@@ -242,7 +239,7 @@ class Checker {
 
   void CheckChains(CompoundCheck* out) {
     // The mini FAT's own sectors, as many as the header counts.
-    for (uint32_t id = U32(header_ + 60), n = U32(header_ + 64); n > 0 && id < sectorCount_; --n) {
+    for (uint32_t id = ReadU32LE(header_ + 60), n = ReadU32LE(header_ + 64); n > 0 && id < sectorCount_; --n) {
       if (owner_[id] != kNobody) break;
       owner_[id] = kStructure;
       miniFatChain_.push_back(id);

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "documents/little_endian.h"
 #include "errors.h"
 
 namespace pelmora {
@@ -61,11 +62,6 @@ constexpr char16_t kEncryptedText[] = u"文档已加密";
 constexpr char16_t kTooManyRuns[] = u"文档中的图片位置过多，无法提取";
 constexpr char16_t kUnreadablePicture[] = u"文中图片的记录无法读取";
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
 
 // A stretch of text in the WordDocument stream that names a picture.
 struct PictureRun {
@@ -93,7 +89,7 @@ bool ReadChpx(const uint8_t* grpprl, size_t size, bool* picture, uint32_t* locat
   size_t at = 0;
   while (at < size) {
     if (size - at < 2) return false;
-    const uint16_t sprm = U16(grpprl + at);
+    const uint16_t sprm = ReadU16LE(grpprl + at);
     at += 2;
     size_t n = OperandSize(sprm);
     if (n == 0) {
@@ -107,7 +103,7 @@ bool ReadChpx(const uint8_t* grpprl, size_t size, bool* picture, uint32_t* locat
     else if (sprm == kSprmCFOle2) ole = op[0] != 0;
     else if (sprm == kSprmCPicLocation) {
       located = true;
-      *location = U32(op);
+      *location = ReadU32LE(op);
     }
     at += n;
   }
@@ -158,7 +154,7 @@ class TextPictures {
         damaged_ = true;
         return;
       }
-      ReadPage(uint64_t{U32(pn) & kPageNumberMask} * kPageSize);
+      ReadPage(uint64_t{ReadU32LE(pn) & kPageNumberMask} * kPageSize);
     }
   }
 
@@ -187,7 +183,7 @@ class TextPictures {
         damaged_ = true;
         continue;
       }
-      const uint32_t fcStart = U32(page + r * 4), fcEnd = U32(page + r * 4 + 4);
+      const uint32_t fcStart = ReadU32LE(page + r * 4), fcEnd = ReadU32LE(page + r * 4 + 4);
       if (!picture || fcEnd <= fcStart) continue;
       if (runs_.size() >= kMaxPictureRuns) throw EngineError(kTooManyRuns);
       runs_.push_back({fcStart, fcEnd, location});
@@ -208,12 +204,12 @@ class TextPictures {
       if (at >= end || !table_->ReadAt(at, h, 1)) return false;
       if (h[0] == kClxPcdt) break;
       if (h[0] != kClxPrc || end - at < 3 || !table_->ReadAt(at, h, 3)) return false;
-      const int16_t cb = static_cast<int16_t>(U16(h + 1));
+      const int16_t cb = static_cast<int16_t>(ReadU16LE(h + 1));
       if (cb < 0) return false;
       at += 3 + static_cast<uint64_t>(cb);
     }
     if (end - at < 5 || !table_->ReadAt(at, h, 5)) return false;
-    const uint32_t plcSize = U32(h + 1);
+    const uint32_t plcSize = ReadU32LE(h + 1);
     at += 5;
     if (plcSize > end - at || plcSize < 4 + 12 || (plcSize - 4) % 12 != 0) return false;
     const uint64_t pieces = (plcSize - 4) / 12;
@@ -223,9 +219,9 @@ class TextPictures {
       uint8_t pcd[kPcdSize];
       if (!table_->ReadAt(at + i * 4, cp, sizeof cp) || !table_->ReadAt(descriptorsAt + i * kPcdSize, pcd, sizeof pcd))
         return false;
-      const uint32_t cpStart = U32(cp), cpEnd = U32(cp + 4);
+      const uint32_t cpStart = ReadU32LE(cp), cpEnd = ReadU32LE(cp + 4);
       if (cpEnd < cpStart) return false;
-      const uint32_t raw = U32(pcd + 2);
+      const uint32_t raw = ReadU32LE(pcd + 2);
       const bool compressed = (raw & kFcCompressed) != 0;
       const uint64_t pieceStart = compressed ? (raw & kFcMask) / 2 : (raw & kFcMask);
       const uint64_t pieceEnd = pieceStart + uint64_t{cpEnd - cpStart} * (compressed ? 1 : 2);
@@ -259,7 +255,7 @@ class TextPictures {
     if (n == 0 || !word_->ReadAt(from, text, n)) return false;
     if (compressed) return std::memchr(text, 0x01, n) != nullptr;
     for (size_t i = 0; i + 1 < n; i += 2)
-      if (U16(text + i) == 0x0001) return true;
+      if (ReadU16LE(text + i) == 0x0001) return true;
     return false;
   }
 
@@ -282,10 +278,10 @@ class TextPictures {
         if (!data_->ReadAt(at, block.data(), static_cast<size_t>(blockLength))) return;
       }
       const uint8_t* p = block.data() + (at - blockStart);
-      const uint16_t mm = U16(p + 6);
-      if (U16(p + 4) == 0x44 && (mm == 0x64 || mm == 0x66) && U32(p) >= 0x44) {
+      const uint16_t mm = ReadU16LE(p + 6);
+      if (ReadU16LE(p + 4) == 0x44 && (mm == 0x64 || mm == 0x66) && ReadU32LE(p) >= 0x44) {
         uint64_t end = 0;
-        if (walked_.count(static_cast<uint32_t>(at))) end = at + U32(p);  // its pictures are in already
+        if (walked_.count(static_cast<uint32_t>(at))) end = at + ReadU32LE(p);  // its pictures are in already
         else end = blips_.WalkWordPicture(data_, at);
         if (end > at) {
           walked_.insert(static_cast<uint32_t>(at));
@@ -314,29 +310,29 @@ class TextPictures {
 WordFib::WordFib(ByteSource* word) : word_(word) {
   uint8_t base[kFibBaseSize];
   if (!word->ReadAt(0, base, sizeof base)) throw EngineError(kNotWord);
-  const uint16_t ident = U16(base);
+  const uint16_t ident = ReadU16LE(base);
   if (ident == kWord2Ident) throw EngineError(kWord2);
   if (ident != kWordIdent) throw EngineError(kNotWord);
-  if (U16(base + 2) < kWord97) throw EngineError(kWord6);
-  flags_ = U16(base + 0x0A);
+  if (ReadU16LE(base + 2) < kWord97) throw EngineError(kWord6);
+  flags_ = ReadU16LE(base + 0x0A);
   if (flags_ & (kEncrypted | kObfuscated)) throw EngineError(kEncryptedText);
   // The FIB's parts each start with their count; the offset-length pairs come last.
   uint64_t at = kFibBaseSize;
   uint8_t count[2];
   if (!word->ReadAt(at, count, 2)) return;
-  at += 2 + uint64_t{U16(count)} * 2;
+  at += 2 + uint64_t{ReadU16LE(count)} * 2;
   if (!word->ReadAt(at, count, 2)) return;
-  at += 2 + uint64_t{U16(count)} * 4;
+  at += 2 + uint64_t{ReadU16LE(count)} * 4;
   if (!word->ReadAt(at, count, 2)) return;
   pairsAt_ = at + 2;
-  pairCount_ = U16(count);
+  pairCount_ = ReadU16LE(count);
 }
 
 bool WordFib::Pair(size_t index, uint32_t* fc, uint32_t* lcb) const {
   uint8_t pair[8];
   if (index >= pairCount_ || !word_->ReadAt(pairsAt_ + index * 8, pair, sizeof pair)) return false;
-  *fc = U32(pair);
-  *lcb = U32(pair + 4);
+  *fc = ReadU32LE(pair);
+  *lcb = ReadU32LE(pair + 4);
   return true;
 }
 
